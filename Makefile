@@ -1,0 +1,42 @@
+# Convenience front end over CMake + Ninja.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+ifdef CI
+CMAKE_FLAGS += -DVINTREL_WERROR=ON
+endif
+
+.PHONY: all setup demo test test-sanitize install bench fuzz clean
+
+all: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+setup:
+	./scripts/setup
+
+$(BUILD)/build.ninja:
+	./scripts/setup
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+## Build, then merge the sample trees in examples/ and show the result.
+demo: all
+	./scripts/demo $(BUILD)
+
+## Build and run every test.
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+## The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	./scripts/setup
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

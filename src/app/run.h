@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vintrel {
+
+/// Exit statuses of a run (the process keeps their low 8 bits).
+enum RunResult : int32_t {
+  kRunSuccess = 0,
+  kRunFrameworkFailed = 1,
+  kRunUsageShown = -1,
+  kRunBaseFolderEmpty = -2,
+  kRunMergeFailed = -3,
+  kRunDedupFailed = -4,
+};
+
+/// Everything one run keeps, from the arguments to the result.
+struct RunState {
+  std::string BaseFolder;
+  int32_t LogfileNameType = 0;
+  std::string FilterDate;
+  std::string OutputFileName;
+  std::string OutputPath;
+  bool show = false;
+  bool delsource = false;
+  std::vector<std::string> SourceList;
+  std::vector<bool> merged;  // per source: read whole into the merged file
+  int32_t RunResult = kRunSuccess;
+};
+
+/// What the run needs from its surroundings; tests replace them.
+struct RunHooks {
+  bool (*initialize_framework)();
+  void (*wait_for_key)();
+};
+
+/// The platform's own hooks.
+RunHooks DefaultRunHooks();
+
+/// atoi: blanks, sign, digits up to the first other byte; 0 without digits;
+/// clamped to the 32-bit range.
+int32_t ParseLayoutNumber(const std::string& text);
+
+/// One whole run over `args` (program name first). Returns the RunResult.
+int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks);
+
+}  // namespace vintrel

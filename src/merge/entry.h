@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "merge/date_time.h"
+#include "text/text_file.h"
+
+namespace vintrel {
+
+/// Time stamp of one entry, to the whole second.
+struct EntryTime {
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  bool valid = false;
+};
+
+/// Valid when the six numbers name an existing second between
+/// 0100-01-01 00:00:00 and 9999-12-31 23:59:59 (Gregorian calendar).
+EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second);
+
+/// Both false when either side is invalid.
+bool IsEarlier(const EntryTime& a, const EntryTime& b);
+bool IsLater(const EntryTime& a, const EntryTime& b);
+
+/// Orders entries within one second: the number after the last comma of the
+/// time field, read as an integer.
+using SubSecond = uint32_t;
+
+/// atoi-style: blanks, sign, digits; clamped to the 32-bit range; stored as
+/// the unsigned two's complement (-1 gives 4294967295).
+SubSecond ParseSubSecond(std::string_view text);
+
+/// Merge state of one source file.
+struct SourceCursor {
+  TextFile file;
+  EntryTime entryTime;
+  SubSecond subSecond = 0;
+  std::string systemName;
+  std::string mergedLine;  // systemName, TAB, the source line as read
+
+  // Conventions for dates and times; null means the user's.
+  const DateConventions* conventions = nullptr;
+
+  // Reused between calls so that reading allocates nothing per line.
+  std::string line;
+  std::string lastDateText;
+  CalendarDate lastDate;
+  bool lastDateValid = false;
+};
+
+/// Moves the cursor to the next entry of its file. True when it holds one;
+/// false when the file is at its end or not open: the cursor is then
+/// exhausted (file closed, entryTime invalid, subSecond 0, mergedLine empty).
+bool ReadNextEntry(SourceCursor& cursor);
+
+}  // namespace vintrel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vintrel::platform {
+
+/// Outcome of an open; `error_code` is the platform's error number.
+enum class OpenStatus {
+  kOk,
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kInUse,
+  kPathTooLong,
+  kNotAFile,
+  kOther,
+};
+
+struct OpenResult {
+  OpenStatus status = OpenStatus::kOk;
+  int error_code = 0;
+};
+
+/// Longest path the platform accepts, in bytes, terminator excluded.
+std::size_t MaxPathLength();
+
+/// Absolute form of `path`, made as text: a relative path joined to the current
+/// folder, "." and ".." folded, links not resolved. False when the current
+/// folder cannot be read.
+bool AbsolutePath(std::string_view path, std::string& absolute);
+
+/// Opens an existing regular file for reading, exclusively: fails with kInUse
+/// when another open holds it exclusively or some process has it open for
+/// writing. On success `handle` is the open file.
+OpenResult OpenExclusiveForReading(const std::string& path, int& handle);
+
+/// Opens a regular file for writing, exclusively, creating it when missing;
+/// it is emptied only once the exclusive hold is taken, so a file in use
+/// elsewhere stays untouched when the open fails.
+OpenResult OpenExclusiveForWriting(const std::string& path, int& handle);
+
+/// Reads up to `size` bytes; returns the count (0 at the end), or -1 with
+/// `error_code` set.
+std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code);
+
+/// Writes all `size` bytes; false with `error_code` set on failure.
+bool WriteFile(int handle, const char* data, std::size_t size, int& error_code);
+
+/// Releases the file and its exclusive hold; false with `error_code` set when
+/// the platform reports an error on closing.
+bool CloseFile(int handle, int& error_code);
+
+/// The platform's own message for an error number.
+std::string ErrorMessage(int error_code);
+
+/// Moves `from` to `to`, replacing a file at `to`, atomically; the data is
+/// flushed to disk first. False with `error_code` set when nothing moved.
+bool RenameReplacing(const std::string& from, const std::string& to, int& error_code);
+
+/// Removes a file. False when it could not be removed (missing included).
+bool DeleteFile(const std::string& path);
+
+/// True when both paths name the same existing file (same device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+
+/// Raises the limit on open files as far as the platform allows.
+void RaiseOpenFileLimit();
+
+}  // namespace vintrel::platform

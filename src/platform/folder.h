@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vintrel::platform {
+
+/// Identity of a folder on disk, to recognise it under another path.
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;  // a link to a folder counts as a folder
+  FolderId id;             // set for folders
+};
+
+/// Lists the entries of `folder` (ending in "/"), without "." and "..",
+/// sorted by name byte-wise. False, with `entries` empty, when the folder
+/// cannot be listed.
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+/// Identity of the folder at `path`; false when it is not a readable folder.
+bool GetFolderId(const std::string& path, FolderId& id);
+
+}  // namespace vintrel::platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vintrel {
+
+/// Why an open was refused.
+enum class OpenReason {
+  kNone,
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kInUse,
+  kPathTooLong,
+  kNotAFile,
+  kOther,  // see `error_code`
+};
+
+/// Filled by a failed open; a fresh one is used for every open attempted.
+struct OpenFailure {
+  OpenReason reason = OpenReason::kNone;
+  int error_code = 0;  // the platform's error number, 0 when not from the platform
+  std::string path;    // exactly as the caller passed it
+};
+
+/// One-line description of the failure, at most 254 characters.
+std::string Describe(const OpenFailure& failure);
+
+/// The open-failure line on standard error: path, " : ", description.
+void WriteOpenFailureLine(const OpenFailure& failure);
+
+enum class FileMode { kClosed, kReading, kWriting };
+
+/// A file opened exclusively, either for reading lines or for writing text.
+/// Lines end in CR LF or LF on reading; every LF written becomes CR LF.
+/// Closing (or destroying) an open file flushes it and releases its lock.
+struct TextFile {
+  TextFile();
+  ~TextFile();
+  TextFile(TextFile&&) noexcept;
+  TextFile& operator=(TextFile&&) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  int handle = -1;
+  FileMode mode = FileMode::kClosed;
+  std::string full_path;
+  int error = 0;             // first read/write/close error number, 0 when none
+  std::unique_ptr<char[]> buffer;
+  std::size_t buffer_size = 0;
+  std::size_t begin = 0;     // reading: first unread byte; writing: unused
+  std::size_t end = 0;       // reading: end of valid bytes; writing: bytes pending
+  bool at_end = false;       // reading: end of file (or 0x1A) reached
+};
+
+bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure);
+
+/// Next line without its line end. False at the end of the file (and on a read
+/// error, which `file.error` then records).
+bool ReadLine(TextFile& file, std::string& line);
+
+/// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
+/// `file.error` and reported by Close.
+void WriteText(TextFile& file, std::string_view text);
+
+/// Flushes and releases the file. Returns false when the file had a read or
+/// write error, or the close itself failed (see `file.error`). Does nothing and
+/// returns true on a file that is not open.
+bool Close(TextFile& file);
+
+bool IsOpen(const TextFile& file);
+const std::string& FullPath(const TextFile& file);
+
+/// Description of the file's recorded I/O error ("" when there is none).
+std::string DescribeError(const TextFile& file);
+
+}  // namespace vintrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vintrel {
+
+/// Reads the process locale's character classes (white space, case mapping,
+/// multi-byte lead bytes) once. Call again after the locale changes; until the
+/// first call the "C" locale's classes apply.
+void AdoptTextLocale();
+
+/// True when byte `c` (below 0x80) is white space in the process locale.
+/// Bytes from 0x80 up are never white space.
+bool IsSpaceByte(unsigned char c);
+
+/// Removes white space at both ends; inner white space stays.
+void TrimText(std::string& text);
+/// Same as TrimText, for a view: returns the trimmed part of `text`.
+std::string_view TrimView(std::string_view text);
+
+/// Trims `folder` and appends the separator "/" unless its last byte is one.
+/// Returns false (and leaves `folder` empty) when nothing is left after trimming.
+bool NormalizeFolder(std::string& folder);
+
+/// Splits `path` into drive (always empty on POSIX), directory (with its
+/// trailing "/"), file name and extension (from the last ".", dot included).
+/// When a part would be longer than 255 bytes, all four parts are empty.
+void SplitPath(std::string_view path, std::string& drive, std::string& dir,
+               std::string& fname, std::string& ext);
+
+/// First `n` bytes; n < 0 counts as 0, n beyond the length gives the whole text.
+std::string LeftText(std::string_view text, int32_t n);
+/// From `start` to the end; start < 0 counts as 0, start >= length gives "".
+std::string MidText(std::string_view text, int32_t start);
+/// `count` bytes from `start`, clamped to the text; negative values count as 0.
+std::string MidText(std::string_view text, int32_t start, int32_t count);
+
+/// Byte position of the first `c` at or after `from`, walking whole characters;
+/// -1 when there is none.
+int32_t FindChar(std::string_view text, char c, int32_t from = 0);
+/// Byte position of the last `c`, walking whole characters; -1 when there is none.
+int32_t FindLastChar(std::string_view text, char c);
+
+/// Byte-for-byte equality.
+bool TextEquals(std::string_view a, std::string_view b);
+/// Equality apart from letter case, as the process locale maps single-byte letters.
+bool TextEqualsNoCase(std::string_view a, std::string_view b);
+
+/// printf-style formatting into a new text.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vintrel
