@@ -1,0 +1,81 @@
+#include "app/finish.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/process.h"
+#include "text/console.h"
+
+namespace vintrel {
+
+namespace {
+
+const char* FailureMessage(int32_t runResult) {
+  switch (runResult) {
+    case kRunBaseFolderEmpty: return "Base folder too short!";
+    case kRunMergeFailed: return "Filemerge error!";
+    case kRunDedupFailed: return "Error while skipping duplicate lines!";
+    default: return nullptr;
+  }
+}
+
+bool WasMerged(const RunState& state, std::size_t index) {
+  return index < state.merged.size() && state.merged[index];
+}
+
+// Sources go only when their entries are safe elsewhere: after success, or
+// after a failed duplicate removal, which leaves the merged file as backup.
+// A failed merge keeps every source, since they hold the only copy.
+void DeleteSources(const RunState& state) {
+  if (state.RunResult != kRunSuccess && state.RunResult != kRunDedupFailed) return;
+  for (std::size_t i = 0; i < state.SourceList.size(); ++i) {
+    const std::string& path = state.SourceList[i];
+    // An earlier result of the same day can match the search; it is our output now.
+    if (path == state.OutputPath || platform::SameFile(path, state.OutputPath)) continue;
+    if (!WasMerged(state, i) || !platform::DeleteFile(path)) {
+      WriteOutLine("Deleting of " + path + " failed!");
+    }
+  }
+}
+
+void OpenOnDesktop(const RunState& state) {
+  const std::string opener = platform::FindProgram("xdg-open");
+  if (!opener.empty()) platform::StartDetached({opener, state.OutputPath});
+}
+
+void ShowMessageBox(const std::string& message) {
+  if (!platform::HasDesktop()) return;
+  if (std::string p = platform::FindProgram("zenity"); !p.empty()) {
+    platform::RunAndWait({p, "--error", "--title=Vintrel", "--text=" + message});
+  } else if (p = platform::FindProgram("kdialog"); !p.empty()) {
+    platform::RunAndWait({p, "--title", "Vintrel", "--error", message});
+  } else if (p = platform::FindProgram("xmessage"); !p.empty()) {
+    platform::RunAndWait({p, "-title", "Vintrel", "-center", "-buttons", "OK:0", message});
+  }
+}
+
+}  // namespace
+
+void RunFinishingActions(const RunState& state, const RunHooks& hooks) {
+  if (state.delsource) DeleteSources(state);
+
+  const char* message = FailureMessage(state.RunResult);
+  if (state.RunResult == kRunSuccess) {
+    if (state.show) OpenOnDesktop(state);
+    return;
+  }
+  if (message != nullptr) {
+    WriteOutLine(message);
+    if (state.show) ShowMessageBox(message);
+  }
+  RunFailureEpilogue(state.RunResult, hooks);
+}
+
+void RunFailureEpilogue(int32_t runResult, const RunHooks& hooks) {
+  WriteOutLine("Error: " + std::to_string(runResult));
+  WriteOutLine("Press any key");
+  hooks.wait_for_key();
+}
+
+}  // namespace vintrel

@@ -1,0 +1,106 @@
+#include "app/run.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/finish.h"
+#include "dedup/dedup.h"
+#include "discovery/search.h"
+#include "merge/merge.h"
+#include "platform/file.h"
+#include "platform/locale.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "text/console.h"
+#include "text/text_helpers.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "Merges logfiles to one logfile which includes all entries.",
+    "",
+    "Vintrel <BaseFolder> <LogfileNameType> <FilterDate> <OutputFileName> [/delsource] [/show]",
+    "",
+    "    BaseFolder      : Base folder where the logfiles are",
+    "    LogfileNameType : 0: <Base Folder>\\<System Name>\\<Date>.log",
+    "                      1: <Base Folder>\\<Date> - <System Name>.log",
+    "    FilterDate      : YYYYMMDD",
+    "    OutputFileName  : FileName of merged logfiles",
+    "    /delsource      : Deletes source files after merge ",
+    "    /show           : Opens logfile in text editor",
+};
+
+void WriteUsage() {
+  for (const char* line : kUsageLines) WriteOutLine(line);
+}
+
+}  // namespace
+
+RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
+
+int32_t ParseLayoutNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpaceByte(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Saturate early so that any number of digits cannot overflow.
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kLimit) value = kLimit;
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
+  if (!hooks.initialize_framework()) {
+    WriteErrLine("Fatal Error: MFC initialization failed");
+    RunFailureEpilogue(kRunFrameworkFailed, hooks);
+    return kRunFrameworkFailed;
+  }
+
+  platform::AdoptUserLocale();
+  AdoptTextLocale();
+
+  if (args.size() < 5) {
+    WriteUsage();
+    return kRunUsageShown;
+  }
+
+  RunState state;
+  state.BaseFolder = args[1];
+  state.FilterDate = args[3];
+  state.OutputFileName = args[4];
+  for (std::size_t i = 5; i < args.size(); ++i) {
+    if (TextEqualsNoCase(args[i], "/show")) state.show = true;
+    if (TextEqualsNoCase(args[i], "/delsource")) state.delsource = true;
+  }
+  state.LogfileNameType = ParseLayoutNumber(args[2]);
+
+  if (!NormalizeFolder(state.BaseFolder)) {
+    state.RunResult = kRunBaseFolderEmpty;
+  } else {
+    state.OutputPath = state.BaseFolder + state.OutputFileName;
+    // The merge holds every source open at once.
+    platform::RaiseOpenFileLimit();
+    SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
+    if (!MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.merged)) {
+      state.RunResult = kRunMergeFailed;
+    } else if (!SkipDuplicateLines(state.OutputPath)) {
+      state.RunResult = kRunDedupFailed;
+    }
+  }
+
+  RunFinishingActions(state, hooks);
+  return state.RunResult;
+}
+
+}  // namespace vintrel

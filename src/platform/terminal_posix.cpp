@@ -1,0 +1,64 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vintrel::platform {
+
+namespace {
+
+// Read by the signal handler, so plain globals of async-signal-safe types.
+int g_tty = -1;
+struct termios g_saved;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreAndReraise(int signal_number) {
+  if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void WaitForKey() {
+  // Without a controlling terminal (cron, CI, a service) nobody could press a key.
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;
+  if (tcgetattr(tty, &g_saved) != 0) {
+    close(tty);
+    return;
+  }
+  g_tty = tty;
+
+  struct sigaction restore = {};
+  restore.sa_handler = RestoreAndReraise;
+  sigemptyset(&restore.sa_mask);
+  struct sigaction previous[sizeof(kSignals) / sizeof(kSignals[0])];
+  for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
+    sigaction(kSignals[i], &restore, &previous[i]);
+  }
+
+  struct termios raw = g_saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(tty, TCSANOW, &raw) == 0) {
+    char key;
+    while (read(tty, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(tty, TCSANOW, &g_saved);
+  }
+
+  for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
+    sigaction(kSignals[i], &previous[i], nullptr);
+  }
+  g_tty = -1;
+  close(tty);
+}
+
+}  // namespace vintrel::platform
