@@ -1,0 +1,169 @@
+// Runs the built program on small trees and checks what a user or script sees.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace vintrel::test {
+namespace {
+
+const char kUsage[] =
+    "Merges logfiles to one logfile which includes all entries.\n"
+    "\n"
+    "Vintrel <BaseFolder> <LogfileNameType> <FilterDate> <OutputFileName> [/delsource] [/show]\n"
+    "\n"
+    "    BaseFolder      : Base folder where the logfiles are\n"
+    "    LogfileNameType : 0: <Base Folder>\\<System Name>\\<Date>.log\n"
+    "                      1: <Base Folder>\\<Date> - <System Name>.log\n"
+    "    FilterDate      : YYYYMMDD\n"
+    "    OutputFileName  : FileName of merged logfiles\n"
+    "    /delsource      : Deletes source files after merge \n"
+    "    /show           : Opens logfile in text editor\n";
+
+TEST(RunControlEndToEnd, TooFewArgumentsShowUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"base"}, {"base", "0", "20190524"}}) {
+    ProcessResult r = RunVintrelBinary(args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(RunControlEndToEnd, BlankBaseFolderIsRejectedBeforeAnySearch) {
+  for (const char* base : {"", "   ", " \t "}) {
+    ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
+    EXPECT_EQ(r.status, 254);
+    EXPECT_EQ(r.out, "Base folder too short!\nError: -2\nPress any key\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(RunControlEndToEnd, DayWithoutLogsIsAFailedMerge) {
+  TempDir dir;
+  MakeFolders(dir.Path("SYS-A/SUB"));
+  MakeFolders(dir.Path("SYS-B"));
+  WriteFile(dir.Path("SYS-A/20190523.log"), "x\r\n");
+  ProcessResult r = RunVintrelBinary({"  " + dir.root + "  ", "0", "20190524", "out.txt", "/delsource"});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_EQ(r.out,
+            "-> Search files...\n-> Search files...\n-> Search files...\n-> Search files...\n"
+            "-> Merge files...\nFilemerge error!\nError: -3\nPress any key\n");
+  EXPECT_EQ(r.err, "No logfiles to merge found!\n");
+  EXPECT_FALSE(FileExists(dir.Path("out.txt")));
+  EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190523.log")));
+}
+
+TEST(RunControlEndToEnd, FailedMergeKeepsEverySourceEvenWithDelsource) {
+  TempDir dir;
+  WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
+  // A folder where the output should go makes the merge fail.
+  MakeFolders(dir.Path("out.txt"));
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/DelSource"});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190524.log")));
+  EXPECT_EQ(r.out.find("Deleting of"), std::string::npos);
+}
+
+TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
+  TempDir dir;
+  const std::string record = dir.Path("dialog-args");
+  WriteFile(dir.Path("bin/zenity"),
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\necho BOX\n");
+  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  MakeFolders(dir.Path("logs"));
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"},
+                                     {"DISPLAY=:99", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\nPress any key\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
+}
+
+TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
+  TempDir dir;
+  const std::string record = dir.Path("dialog-args");
+  WriteFile(dir.Path("bin/zenity"), "#!/bin/sh\necho called > '" + record + "'\n");
+  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  MakeFolders(dir.Path("logs"));
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/SHOW"},
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 253);
+  EXPECT_NE(r.out.find("Filemerge error!\nError: -3\n"), std::string::npos);
+  EXPECT_FALSE(FileExists(record));
+}
+
+TEST(RunControlEndToEnd, OptionsAreWholeArgumentsFromTheFifthOn) {
+  TempDir dir;
+  const std::string record = dir.Path("dialog-args");
+  WriteFile(dir.Path("bin/zenity"), "#!/bin/sh\necho called > '" + record + "'\n");
+  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  MakeFolders(dir.Path("logs"));
+  const std::vector<std::string> env{"DISPLAY=:99", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"};
+  // None of these is the show option; "/show" in fourth place is the output name.
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "/show", "-show", "show", "/sh",
+                                      "/show=1", "/show "},
+                                     env);
+  EXPECT_EQ(r.status, 253);
+  EXPECT_FALSE(FileExists(record));
+}
+
+// The key wait needs a real terminal: run the program on a pseudo-terminal.
+TEST(RunControlEndToEnd, FailureWaitsForOneKeyOnTheTerminal) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string binary = VintrelBinary();
+    execl(binary.c_str(), binary.c_str(), " ", "0", "20190524", "out.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto read_for = [&](std::chrono::milliseconds limit) {
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buffer[256];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return seen;
+  };
+  std::string before = read_for(std::chrono::milliseconds(3000));
+  ASSERT_NE(before.find("Press any key"), std::string::npos) << before;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended without waiting for a key";
+
+  ASSERT_EQ(write(master, "k", 1), 1);
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "a key did not end the wait";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 254);
+  std::string after = read_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(after.find('k'), std::string::npos) << "the key was echoed";
+  close(master);
+}
+
+}  // namespace
+}  // namespace vintrel::test
