@@ -56,9 +56,10 @@ std::string FindProgram(const std::string& program) {
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + program;
+    // An empty PATH element means the current folder.
+    std::string candidate = end == start ? std::string(".") : dirs.substr(start, end - start);
+    candidate += '/';
+    candidate += program;
     if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;
   }
