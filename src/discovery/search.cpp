@@ -1,0 +1,87 @@
+#include "discovery/search.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/folder.h"
+#include "text/console.h"
+#include "text/text_helpers.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::string_view kSearchLine = "-> Search files...";
+constexpr std::string_view kSkippedFolder = "~TmpRemote";
+constexpr std::string_view kLogExtension = ".log";
+
+/// One folder on the path of descent, with its listing and the next entry to take.
+struct Level {
+  std::string folder;  // ends in "/"
+  platform::FolderId id;
+  std::vector<platform::FolderEntry> entries;
+  std::size_t next = 0;
+};
+
+bool IsDayLog(std::string_view name, std::string_view filterDate) {
+  // Splitting the name, not the full path: a deep folder must not push the
+  // directory part past the part limit and hide its files.
+  std::string drive, dir, fname, ext;
+  SplitPath(name, drive, dir, fname, ext);
+  if (!TextEqualsNoCase(ext, kLogExtension)) return false;
+  std::string_view date = fname;
+  const int32_t hyphen = FindChar(fname, '-');
+  if (hyphen > 0) date = date.substr(0, static_cast<std::size_t>(hyphen));
+  return TextEquals(TrimView(date), filterDate);
+}
+
+bool OnPathOfDescent(const std::vector<Level>& levels, const platform::FolderId& id) {
+  // A zero id means the folder's identity is unknown; it cannot close a loop we can see.
+  if (id == platform::FolderId{}) return false;
+  return std::any_of(levels.begin(), levels.end(), [&](const Level& level) { return level.id == id; });
+}
+
+void Enter(std::vector<Level>& levels, std::string folder, platform::FolderId id) {
+  WriteOutLine(kSearchLine);
+  Level level;
+  level.folder = std::move(folder);
+  level.id = id;
+  // An unreadable folder simply has nothing to offer.
+  platform::ListFolder(level.folder, level.entries);
+  levels.push_back(std::move(level));
+}
+
+}  // namespace
+
+int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const std::string& filterDate,
+                std::vector<std::string>& sourceList) {
+  std::string base = folder;
+  if (!NormalizeFolder(base)) {
+    WriteOutLine(kSearchLine);
+    return static_cast<int>(sourceList.size());
+  }
+  platform::FolderId base_id;
+  platform::GetFolderId(base, base_id);
+
+  // A loop over an explicit stack, so that very deep trees cannot exhaust the call stack.
+  std::vector<Level> levels;
+  Enter(levels, std::move(base), base_id);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const platform::FolderEntry& entry = level.entries[level.next++];
+    if (entry.is_folder) {
+      // Names from a listing are taken as they are: "SYS-A " is its own folder.
+      if (TextEquals(entry.name, kSkippedFolder) || OnPathOfDescent(levels, entry.id)) continue;
+      Enter(levels, level.folder + entry.name + "/", entry.id);
+    } else if (IsDayLog(entry.name, filterDate)) {
+      sourceList.push_back(level.folder + entry.name);
+    }
+  }
+  return static_cast<int>(sourceList.size());
+}
+
+}  // namespace vintrel

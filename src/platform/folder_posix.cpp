@@ -1,0 +1,57 @@
+#include "platform/folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vintrel::platform {
+
+namespace {
+
+FolderId IdOf(const struct stat& st) {
+  return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  const int dir_fd = dirfd(dir);
+  // A read error ends the listing like its regular end: what came so far stays.
+  while (const dirent* item = readdir(dir)) {
+    const char* name = item->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    FolderEntry entry;
+    entry.name = name;
+    // Plain files need no stat: a folder of thousands of logs costs one call each otherwise.
+    if (item->d_type != DT_REG) {
+      struct stat st;
+      if (fstatat(dir_fd, name, &st, 0) == 0) {
+        entry.is_folder = S_ISDIR(st.st_mode);
+        if (entry.is_folder) entry.id = IdOf(st);
+      } else {
+        entry.is_folder = item->d_type == DT_DIR;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  // The platform gives no stable order; the list order breaks the merge's last ties.
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool GetFolderId(const std::string& path, FolderId& id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  id = IdOf(st);
+  return true;
+}
+
+}  // namespace vintrel::platform

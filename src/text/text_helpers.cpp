@@ -1,0 +1,201 @@
+#include "text/text_helpers.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/locale.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::size_t kMaxPathPart = 255;
+
+struct TextLocale {
+  std::array<bool, 256> space{};
+  std::array<unsigned char, 256> fold{};
+  // Set only for encodings whose trail bytes can look like ASCII.
+  bool character_walk = false;
+};
+
+constexpr TextLocale MakeCLocale() {
+  TextLocale locale;
+  for (int c = 0; c < 256; ++c) {
+    locale.space[c] = c == ' ' || (c >= '\t' && c <= '\r');
+    locale.fold[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return locale;
+}
+
+constinit TextLocale g_locale = MakeCLocale();
+
+std::size_t CharLength(std::string_view text, std::size_t pos) {
+  return static_cast<std::size_t>(platform::CharacterLength(text.data() + pos, text.size() - pos));
+}
+
+int32_t ToPosition(std::size_t pos) {
+  return pos == std::string_view::npos ? -1 : static_cast<int32_t>(pos);
+}
+
+std::size_t ClampStart(std::string_view text, int32_t start) {
+  return start < 0 ? 0 : std::min(static_cast<std::size_t>(start), text.size());
+}
+
+}  // namespace
+
+void AdoptTextLocale() {
+  TextLocale locale = MakeCLocale();
+  for (int c = 0; c < 256; ++c) {
+    if (c < 0x80) locale.space[c] = std::isspace(c) != 0;
+    // A to Z keep their C folding: some locales map "I" elsewhere.
+    if (c < 'A' || c > 'Z') locale.fold[c] = static_cast<unsigned char>(std::tolower(c));
+  }
+  locale.character_walk = platform::LocaleNeedsCharacterWalk();
+  g_locale = locale;
+}
+
+bool IsSpaceByte(unsigned char c) { return g_locale.space[c]; }
+
+std::string_view TrimView(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  if (!g_locale.character_walk) {
+    while (begin < end && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && IsSpaceByte(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+  }
+  // A trail byte may look like a blank, so only a walk from the front knows
+  // where the characters begin.
+  while (begin < text.size() && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
+  end = begin;
+  std::size_t pos = begin;
+  while (pos < text.size()) {
+    const std::size_t length = CharLength(text, pos);
+    if (!IsSpaceByte(static_cast<unsigned char>(text[pos]))) end = pos + length;
+    pos += length;
+  }
+  return text.substr(begin, end - begin);
+}
+
+void TrimText(std::string& text) {
+  const std::string_view trimmed = TrimView(text);
+  const std::size_t begin = static_cast<std::size_t>(trimmed.data() - text.data());
+  text.erase(begin + trimmed.size());
+  text.erase(0, begin);
+}
+
+bool NormalizeFolder(std::string& folder) {
+  TrimText(folder);
+  if (folder.empty()) return false;
+  if (folder.back() != '/') folder.push_back('/');
+  return true;
+}
+
+void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname,
+               std::string& ext) {
+  std::size_t dir_end = 0;
+  std::size_t dot = std::string_view::npos;
+  if (!g_locale.character_walk) {
+    const std::size_t slash = path.rfind('/');
+    dir_end = slash == std::string_view::npos ? 0 : slash + 1;
+    dot = path.rfind('.');
+  } else {
+    for (std::size_t pos = 0; pos < path.size();) {
+      const std::size_t length = CharLength(path, pos);
+      if (length == 1 && path[pos] == '/') dir_end = pos + 1;
+      if (length == 1 && path[pos] == '.') dot = pos;
+      pos += length;
+    }
+  }
+  if (dot == std::string_view::npos || dot < dir_end) dot = path.size();
+  drive.clear();
+  if (dir_end > kMaxPathPart || dot - dir_end > kMaxPathPart || path.size() - dot > kMaxPathPart) {
+    dir.clear();
+    fname.clear();
+    ext.clear();
+    return;
+  }
+  dir.assign(path.substr(0, dir_end));
+  fname.assign(path.substr(dir_end, dot - dir_end));
+  ext.assign(path.substr(dot));
+}
+
+std::string LeftText(std::string_view text, int32_t n) {
+  return std::string(text.substr(0, ClampStart(text, n)));
+}
+
+std::string MidText(std::string_view text, int32_t start) {
+  return std::string(text.substr(ClampStart(text, start)));
+}
+
+std::string MidText(std::string_view text, int32_t start, int32_t count) {
+  return std::string(text.substr(ClampStart(text, start), count < 0 ? 0 : static_cast<std::size_t>(count)));
+}
+
+int32_t FindChar(std::string_view text, char c, int32_t from) {
+  const std::size_t first = ClampStart(text, from);
+  if (first >= text.size()) return -1;
+  if (!g_locale.character_walk) {
+    const void* found = std::memchr(text.data() + first, c, text.size() - first);
+    return found == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(found) - text.data());
+  }
+  // Walk from the front even when `from` is later: only that finds the
+  // character boundaries.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = CharLength(text, pos);
+    if (pos >= first && length == 1 && text[pos] == c) return static_cast<int32_t>(pos);
+    pos += length;
+  }
+  return -1;
+}
+
+int32_t FindLastChar(std::string_view text, char c) {
+  if (!g_locale.character_walk) return ToPosition(text.rfind(c));
+  std::size_t last = std::string_view::npos;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = CharLength(text, pos);
+    if (length == 1 && text[pos] == c) last = pos;
+    pos += length;
+  }
+  return ToPosition(last);
+}
+
+bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
+
+bool TextEqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto& fold = g_locale.fold;
+  for (std::size_t pos = 0; pos < a.size();) {
+    // A multi-byte character must match exactly: its trail bytes are no letters.
+    const std::size_t length = g_locale.character_walk ? CharLength(a, pos) : 1;
+    if (length > 1) {
+      if (a.compare(pos, length, b, pos, length) != 0) return false;
+    } else if (fold[static_cast<unsigned char>(a[pos])] != fold[static_cast<unsigned char>(b[pos])]) {
+      return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+std::string FormatText(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
+  va_end(again);
+  return text;
+}
+
+}  // namespace vintrel
