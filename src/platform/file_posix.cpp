@@ -1,0 +1,302 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vintrel::platform {
+
+namespace {
+
+bool CurrentFolder(std::string& folder) {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      folder.assign(buffer.data());
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file and a missing folder on the way to it read differently to the
+// user, and the kernel says ENOENT for both.
+OpenStatus MissingStatus(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return OpenStatus::kFileNotFound;
+  const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+  return IsFolder(parent) ? OpenStatus::kFileNotFound : OpenStatus::kPathNotFound;
+}
+
+OpenResult Failed(OpenStatus status, int error_code) { return OpenResult{status, error_code}; }
+
+OpenResult FailedOpen(const std::string& path, int error_code, bool creating) {
+  switch (error_code) {
+    case ENOENT:
+      // With O_CREAT only a missing folder makes the open fail this way.
+      return Failed(creating ? OpenStatus::kPathNotFound : MissingStatus(path), error_code);
+    case ENOTDIR:
+      return Failed(OpenStatus::kPathNotFound, error_code);
+    case EACCES:
+    case EPERM:
+      return Failed(OpenStatus::kAccessDenied, error_code);
+    case EWOULDBLOCK:  // a lease held elsewhere refuses the non-blocking open
+    case ETXTBSY:
+      return Failed(OpenStatus::kInUse, error_code);
+    case ENAMETOOLONG:
+      return Failed(OpenStatus::kPathTooLong, error_code);
+    case EISDIR:
+    case ENXIO:  // a FIFO without reader, a socket or an absent device
+    case ENODEV:
+      return Failed(OpenStatus::kNotAFile, error_code);
+    default:
+      return Failed(OpenStatus::kOther, error_code);
+  }
+}
+
+void CloseQuietly(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// Opens `path` as a fresh open file description (so that locks conflict also
+// within this process), makes sure it is a regular file and takes the
+// exclusive lock. O_NONBLOCK keeps a FIFO or a lease held elsewhere from
+// hanging the open; it is cleared again once the file is known to be regular.
+OpenResult OpenLocked(const std::string& path, int flags, int& handle) {
+  const bool creating = (flags & O_CREAT) != 0;
+  if (path.find('\0') != std::string::npos) return Failed(OpenStatus::kOther, EINVAL);
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FailedOpen(path, errno, creating);
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int error_code = errno;
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kOther, error_code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kNotAFile, 0);
+  }
+
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kInUse, EWOULDBLOCK);
+  }
+  // Any other lock failure means the file system has no such locks (or not for
+  // this access); the file is then opened without them.
+
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags != -1) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  handle = fd;
+  return OpenResult{};
+}
+
+// A read lease is granted only while nobody has the file open for writing, so
+// trying one tells whether a writer still holds the file. The lease is given
+// back at once. Should a writer open the file in between, the kernel signals
+// the lease holder; SIGURG is ignored by default, where SIGIO would end the
+// process. When the probe cannot be made (not the owner, no leases on this
+// file system), the answer is unknown and the file counts as free.
+bool OpenForWritingElsewhere(int fd) {
+  if (fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN;
+}
+
+}  // namespace
+
+std::size_t MaxPathLength() { return PATH_MAX - 1; }
+
+bool AbsolutePath(std::string_view path, std::string& absolute) {
+  std::string joined;
+  if (path.empty() || path.front() != '/') {
+    if (!CurrentFolder(joined)) return false;
+    joined += '/';
+  }
+  joined.append(path);
+
+  absolute.clear();
+  absolute.reserve(joined.size());
+  absolute.push_back('/');
+  std::size_t position = 0;
+  while (position < joined.size()) {
+    std::size_t next = joined.find('/', position);
+    if (next == std::string::npos) next = joined.size();
+    const std::string_view part(joined.data() + position, next - position);
+    position = next + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      const std::size_t slash = absolute.rfind('/');
+      absolute.resize(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (absolute.back() != '/') absolute += '/';
+    absolute.append(part);
+  }
+  if (!path.empty() && path.back() == '/' && absolute.back() != '/') absolute += '/';
+  return true;
+}
+
+OpenResult OpenExclusiveForReading(const std::string& path, int& handle) {
+  int fd = -1;
+  OpenResult result = OpenLocked(path, O_RDONLY, fd);
+  if (result.status != OpenStatus::kOk) return result;
+  if (OpenForWritingElsewhere(fd)) {
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kInUse, EAGAIN);
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  handle = fd;
+  return result;
+}
+
+OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
+  int fd = -1;
+  // No O_TRUNC: the file is emptied only once the lock is ours.
+  OpenResult result = OpenLocked(path, O_WRONLY | O_CREAT, fd);
+  if (result.status != OpenStatus::kOk) return result;
+  int cut;
+  do {
+    cut = ftruncate(fd, 0);
+  } while (cut != 0 && errno == EINTR);
+  if (cut != 0) {
+    const int error_code = errno;
+    CloseQuietly(fd);
+    return FailedOpen(path, error_code, true);
+  }
+  handle = fd;
+  return result;
+}
+
+std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code) {
+  for (;;) {
+    const ssize_t count = read(handle, data, size);
+    if (count >= 0) return count;
+    if (errno != EINTR) {
+      error_code = errno;
+      return -1;
+    }
+  }
+}
+
+bool WriteFile(int handle, const char* data, std::size_t size, int& error_code) {
+  while (size > 0) {
+    const ssize_t count = write(handle, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error_code = errno;
+      return false;
+    }
+    if (count == 0) {  // no progress and no reason given: treat as a full device
+      error_code = ENOSPC;
+      return false;
+    }
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+bool CloseFile(int handle, int& error_code) {
+  // Unlock explicitly: a forked child may still share the open file description.
+  flock(handle, LOCK_UN);
+  // On Linux the descriptor is gone even when close reports EINTR; no retry.
+  if (close(handle) != 0 && errno != EINTR) {
+    error_code = errno;
+    return false;
+  }
+  return true;
+}
+
+std::string ErrorMessage(int error_code) { return std::strerror(error_code); }
+
+bool RenameReplacing(const std::string& from, const std::string& to, int& error_code) {
+  struct stat from_stat;
+  struct stat to_stat;
+  if (lstat(from.c_str(), &from_stat) != 0) {
+    error_code = errno;
+    return false;
+  }
+  // rename(2) succeeds without doing anything when both names are one file; the
+  // caller must learn that nothing moved.
+  if (lstat(to.c_str(), &to_stat) == 0 && from_stat.st_dev == to_stat.st_dev &&
+      from_stat.st_ino == to_stat.st_ino) {
+    error_code = EINVAL;
+    return false;
+  }
+  if (S_ISREG(from_stat.st_mode)) {
+    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+      const int sync_error = errno;
+      close(fd);
+      if (!synced) {
+        error_code = sync_error;
+        return false;
+      }
+    }
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    error_code = errno;
+    return false;
+  }
+  // The new name itself lives in the folder; make it durable as well.
+  const std::size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+  return true;
+}
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat a_stat;
+  struct stat b_stat;
+  return stat(a.c_str(), &a_stat) == 0 && stat(b.c_str(), &b_stat) == 0 && a_stat.st_dev == b_stat.st_dev &&
+         a_stat.st_ino == b_stat.st_ino;
+}
+
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) == 0) return;
+#ifdef OPEN_MAX
+  // Some systems report an unlimited hard limit but take no more than this.
+  limit.rlim_cur = OPEN_MAX;
+  setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+}
+
+}  // namespace vintrel::platform

@@ -1,0 +1,252 @@
+#include "text/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/file.h"
+#include "text/console.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kMaxDescription = 254;
+constexpr char kEndOfFileMark = '\x1A';
+
+OpenReason ReasonOf(platform::OpenStatus status) {
+  switch (status) {
+    case platform::OpenStatus::kOk: return OpenReason::kNone;
+    case platform::OpenStatus::kFileNotFound: return OpenReason::kFileNotFound;
+    case platform::OpenStatus::kPathNotFound: return OpenReason::kPathNotFound;
+    case platform::OpenStatus::kAccessDenied: return OpenReason::kAccessDenied;
+    case platform::OpenStatus::kInUse: return OpenReason::kInUse;
+    case platform::OpenStatus::kPathTooLong: return OpenReason::kPathTooLong;
+    case platform::OpenStatus::kNotAFile: return OpenReason::kNotAFile;
+    case platform::OpenStatus::kOther: return OpenReason::kOther;
+  }
+  return OpenReason::kOther;
+}
+
+void Reset(TextFile& file) {
+  file.handle = -1;
+  file.mode = FileMode::kClosed;
+  file.buffer.reset();
+  file.buffer_size = 0;
+  file.begin = 0;
+  file.end = 0;
+  file.at_end = false;
+}
+
+bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writing) {
+  Close(file);
+  file.error = 0;
+  file.full_path.clear();
+  const auto fail = [&](OpenReason reason, int error_code) {
+    failure.reason = reason;
+    failure.error_code = error_code;
+    failure.path = std::string(path);
+    return false;
+  };
+
+  const std::size_t limit = platform::MaxPathLength();
+  if (path.size() > limit) return fail(OpenReason::kPathTooLong, 0);
+  std::string absolute;
+  // The current folder is gone (or unreadable): the path leads nowhere.
+  if (!platform::AbsolutePath(path, absolute)) return fail(OpenReason::kPathNotFound, 0);
+  if (absolute.size() > limit) return fail(OpenReason::kPathTooLong, 0);
+  file.full_path = std::move(absolute);
+
+  // The caller's own path is opened, so that links resolve as the system
+  // resolves them; the folded form is only the name the user sees.
+  const std::string native(path);
+  int handle = -1;
+  const platform::OpenResult result = writing ? platform::OpenExclusiveForWriting(native, handle)
+                                              : platform::OpenExclusiveForReading(native, handle);
+  if (result.status != platform::OpenStatus::kOk) return fail(ReasonOf(result.status), result.error_code);
+
+  file.handle = handle;
+  file.mode = writing ? FileMode::kWriting : FileMode::kReading;
+  file.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  file.buffer_size = kBufferSize;
+  file.begin = 0;
+  file.end = 0;
+  file.at_end = false;
+  return true;
+}
+
+// Reads the next block into the empty buffer. False when nothing more comes:
+// end of file, or a read error (recorded).
+bool Refill(TextFile& file) {
+  file.begin = 0;
+  file.end = 0;
+  int error_code = 0;
+  const std::ptrdiff_t count = platform::ReadFile(file.handle, file.buffer.get(), file.buffer_size, error_code);
+  if (count < 0) {
+    file.error = error_code;
+    return false;
+  }
+  if (count == 0) {
+    file.at_end = true;
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(count);
+  // Ctrl-Z ends the text; nothing after it is ever read.
+  const void* mark = std::memchr(file.buffer.get(), kEndOfFileMark, size);
+  if (mark != nullptr) {
+    file.end = static_cast<std::size_t>(static_cast<const char*>(mark) - file.buffer.get());
+    file.at_end = true;
+  } else {
+    file.end = size;
+  }
+  return true;
+}
+
+void Flush(TextFile& file) {
+  if (file.end == 0) return;
+  int error_code = 0;
+  if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) file.error = error_code;
+  file.end = 0;
+}
+
+void Put(TextFile& file, const char* data, std::size_t size) {
+  while (size > 0 && file.error == 0) {
+    if (file.end == file.buffer_size) {
+      Flush(file);
+      continue;
+    }
+    const std::size_t count = std::min(size, file.buffer_size - file.end);
+    std::memcpy(file.buffer.get() + file.end, data, count);
+    file.end += count;
+    data += count;
+    size -= count;
+  }
+}
+
+}  // namespace
+
+std::string Describe(const OpenFailure& failure) {
+  std::string text;
+  switch (failure.reason) {
+    case OpenReason::kNone: break;
+    case OpenReason::kFileNotFound: text = "file not found"; break;
+    case OpenReason::kPathNotFound: text = "path not found"; break;
+    case OpenReason::kAccessDenied: text = "access denied"; break;
+    case OpenReason::kInUse: text = "file is in use"; break;
+    case OpenReason::kPathTooLong: text = "path too long"; break;
+    case OpenReason::kNotAFile: text = "not a file"; break;
+    case OpenReason::kOther:
+      if (failure.error_code != 0) text = platform::ErrorMessage(failure.error_code);
+      break;
+  }
+  if (text.size() > kMaxDescription) text.resize(kMaxDescription);
+  return text;
+}
+
+void WriteOpenFailureLine(const OpenFailure& failure) { WriteErrLine(failure.path + " : " + Describe(failure)); }
+
+TextFile::TextFile() = default;
+
+TextFile::~TextFile() { Close(*this); }
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : handle(other.handle),
+      mode(other.mode),
+      full_path(std::move(other.full_path)),
+      error(other.error),
+      buffer(std::move(other.buffer)),
+      buffer_size(other.buffer_size),
+      begin(other.begin),
+      end(other.end),
+      at_end(other.at_end) {
+  Reset(other);
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this == &other) return *this;
+  Close(*this);
+  handle = other.handle;
+  mode = other.mode;
+  full_path = std::move(other.full_path);
+  error = other.error;
+  buffer = std::move(other.buffer);
+  buffer_size = other.buffer_size;
+  begin = other.begin;
+  end = other.end;
+  at_end = other.at_end;
+  Reset(other);
+  return *this;
+}
+
+bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure) {
+  return Open(file, path, failure, false);
+}
+
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure) {
+  return Open(file, path, failure, true);
+}
+
+bool ReadLine(TextFile& file, std::string& line) {
+  line.clear();
+  if (file.mode != FileMode::kReading || file.error != 0) return false;
+  bool read_any = false;
+  for (;;) {
+    if (file.begin == file.end) {
+      if (file.at_end || !Refill(file)) break;
+      continue;
+    }
+    const char* start = file.buffer.get() + file.begin;
+    const std::size_t available = file.end - file.begin;
+    const void* lf = std::memchr(start, '\n', available);
+    if (lf != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      line.append(start, length);
+      file.begin += length + 1;
+      // The CR may have come with the previous block; it still stood right before the LF.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line.append(start, available);
+    file.begin = file.end;
+    read_any = true;
+  }
+  return read_any && file.error == 0;
+}
+
+void WriteText(TextFile& file, std::string_view text) {
+  if (file.mode != FileMode::kWriting || file.error != 0) return;
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    const void* lf = std::memchr(data, '\n', size);
+    if (lf == nullptr) {
+      Put(file, data, size);
+      return;
+    }
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    Put(file, data, length);
+    Put(file, "\r\n", 2);
+    data += length + 1;
+    size -= length + 1;
+  }
+}
+
+bool Close(TextFile& file) {
+  if (file.mode == FileMode::kClosed) return true;
+  if (file.mode == FileMode::kWriting && file.error == 0) Flush(file);
+  int error_code = 0;
+  if (!platform::CloseFile(file.handle, error_code) && file.error == 0) file.error = error_code;
+  Reset(file);
+  return file.error == 0;
+}
+
+bool IsOpen(const TextFile& file) { return file.mode != FileMode::kClosed; }
+
+const std::string& FullPath(const TextFile& file) { return file.full_path; }
+
+std::string DescribeError(const TextFile& file) {
+  return file.error == 0 ? std::string() : platform::ErrorMessage(file.error);
+}
+
+}  // namespace vintrel

@@ -1,0 +1,420 @@
+#include "text/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "support/test_support.h"
+
+namespace vintrel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  TextFile file;
+  OpenFailure failure;
+  EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  std::vector<std::string> lines;
+  std::string line;
+  while (ReadLine(file, line)) lines.push_back(line);
+  EXPECT_EQ(file.error, 0);
+  EXPECT_FALSE(ReadLine(file, line));  // the end stays the end
+  EXPECT_TRUE(Close(file));
+  return lines;
+}
+
+void WriteAll(const std::string& path, const std::vector<std::string>& texts) {
+  TextFile file;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForWriting(file, path, failure)) << Describe(failure);
+  for (const std::string& text : texts) WriteText(file, text);
+  ASSERT_TRUE(Close(file)) << DescribeError(file);
+}
+
+std::string Bytes(const char* data, std::size_t size) { return std::string(data, size); }
+
+TEST(TextFileRead, LineEndsControlCharactersAndEnd) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r\n", {"a\rb"}},
+      {"a\r\r\n", {"a\r"}},
+      {"a\r", {"a\r"}},
+      {"a\x1A\nb", {"a"}},
+      {"\x1A" "a\n", {}},
+      {"", {}},
+      {"\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {Bytes("a\0b\n\0\nc", 7), {Bytes("a\0b", 3), Bytes("\0", 1), "c"}},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string path = dir.Path(std::to_string(i) + ".log");
+    WriteFile(path, rows[i].bytes);
+    EXPECT_EQ(ReadAllLines(path), rows[i].lines) << "row " << i;
+  }
+}
+
+TEST(TextFileRead, LongLinesAcrossBlocks) {
+  TempDir dir;
+  const std::string path = dir.Path("long.log");
+  std::size_t block = 0;
+  {
+    WriteFile(path, "x");
+    TextFile probe;
+    OpenFailure failure;
+    ASSERT_TRUE(OpenForReading(probe, path, failure));
+    block = probe.buffer_size;
+  }
+  // The first line's CR is the last byte of the first block and its LF the
+  // first byte of the next; the second line spans several blocks; the end
+  // mark lies in a later block.
+  const std::string first(block - 1, 'a');
+  const std::string second = std::string(1 << 20, 'b') + "\r";
+  const std::string third(10000, 'c');
+  WriteFile(path, first + "\r\n" + second + "\r\n" + third + "\r\nlast" + "\x1A" + "hidden\r\n");
+  EXPECT_EQ(ReadAllLines(path), (std::vector<std::string>{first, second, third, "last"}));
+}
+
+TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
+  TempDir dir;
+  const std::string path = dir.Path("out.log");
+  struct Row {
+    std::vector<std::string> texts;
+    std::string bytes;
+  };
+  const std::vector<Row> rows = {
+      {{"a\nb"}, "a\r\nb"},
+      {{"line", "\n", "", "\n\n"}, "line\r\n\r\n\r\n"},
+      {{"a\r\n"}, "a\r\r\n"},
+      {{Bytes("\0x", 2)}, Bytes("\0x", 2)},
+      {{}, ""},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    WriteFile(path, "old content that must go");
+    WriteAll(path, rows[i].texts);
+    EXPECT_EQ(ReadFile(path), rows[i].bytes) << "row " << i;
+  }
+
+  // Texts larger than the buffer, with line ends falling on its edges, come
+  // back unchanged.
+  std::vector<std::string> lines = {std::string((256 << 10) - 1, 'p'), std::string(3 << 20, 'q'), "", "r"};
+  std::vector<std::string> texts;
+  for (const std::string& line : lines) {
+    texts.push_back(line);
+    texts.push_back("\n");
+  }
+  WriteAll(path, texts);
+  EXPECT_EQ(ReadAllLines(path), lines);
+}
+
+TEST(TextFileOpen, FailuresNameTheirCause) {
+  TempDir dir;
+  WriteFile(dir.Path("file.txt"), "keep");
+  test::MakeFolders(dir.Path("folder"));
+  ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+  struct Row {
+    std::string path;
+    bool writing;
+    OpenReason reason;
+    std::string description;
+  };
+  std::vector<Row> rows = {
+      {dir.Path("missing.txt"), false, OpenReason::kFileNotFound, "file not found"},
+      {dir.Path("nofolder/x.txt"), false, OpenReason::kPathNotFound, "path not found"},
+      {dir.Path("nofolder/x.txt"), true, OpenReason::kPathNotFound, "path not found"},
+      {dir.Path("file.txt/x"), false, OpenReason::kPathNotFound, "path not found"},
+      {dir.Path("folder"), false, OpenReason::kNotAFile, "not a file"},
+      {dir.Path("folder"), true, OpenReason::kNotAFile, "not a file"},
+      {dir.Path("pipe"), false, OpenReason::kNotAFile, "not a file"},
+      {dir.Path("pipe"), true, OpenReason::kNotAFile, "not a file"},
+      {"/dev/null", false, OpenReason::kNotAFile, "not a file"},
+      {"/dev/null", true, OpenReason::kNotAFile, "not a file"},
+      {dir.Path(std::string(300, 'n')), false, OpenReason::kPathTooLong, "path too long"},
+  };
+  if (geteuid() != 0) {  // root passes every permission check
+    ASSERT_EQ(chmod(dir.Path("file.txt").c_str(), 0), 0);
+    rows.push_back({dir.Path("file.txt"), false, OpenReason::kAccessDenied, "access denied"});
+    rows.push_back({dir.Path("file.txt"), true, OpenReason::kAccessDenied, "access denied"});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path + (row.writing ? " (writing)" : " (reading)"));
+    TextFile file;
+    OpenFailure failure;
+    EXPECT_FALSE(row.writing ? OpenForWriting(file, row.path, failure) : OpenForReading(file, row.path, failure));
+    EXPECT_EQ(failure.reason, row.reason);
+    EXPECT_EQ(Describe(failure), row.description);
+    EXPECT_EQ(failure.path, row.path);
+    EXPECT_FALSE(IsOpen(file));
+    EXPECT_TRUE(Close(file));
+  }
+  EXPECT_FALSE(test::FileExists(dir.Path("nofolder")));
+  chmod(dir.Path("file.txt").c_str(), 0600);
+  EXPECT_EQ(ReadFile(dir.Path("file.txt")), "keep");
+}
+
+TEST(TextFileOpen, PathLengthLimit) {
+  TempDir dir;
+  const std::size_t max = platform::MaxPathLength();
+  // Folders that do not exist, short enough per name, the whole of a given length.
+  const auto path_of_length = [](std::string path, std::size_t length) {
+    while (path.size() + 12 < length) path += "d/";
+    path.append(length - path.size(), 'f');
+    return path;
+  };
+  struct Row {
+    std::string path;
+    OpenReason reason;
+  };
+  const std::vector<Row> rows = {
+      {path_of_length(dir.Path(), max + 1), OpenReason::kPathTooLong},
+      {path_of_length(dir.Path(), max), OpenReason::kPathNotFound},
+      // Short enough itself, but not once joined to the current folder.
+      {path_of_length("", max), OpenReason::kPathTooLong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.size());
+    TextFile file;
+    OpenFailure failure;
+    EXPECT_FALSE(OpenForReading(file, row.path, failure));
+    EXPECT_EQ(failure.reason, row.reason);
+  }
+}
+
+TEST(TextFileOpen, FullPathFoldsRelativePaths) {
+  TempDir dir;
+  test::MakeFolders(dir.Path("sub"));
+  WriteFile(dir.Path("file.txt"), "x\n");
+  // From the current folder up to the root, then down to the file by a detour.
+  std::string relative = ".";
+  for (const auto& part : std::filesystem::current_path().relative_path()) {
+    if (!part.empty()) relative += "/..";
+  }
+  relative += dir.root + "/./sub/../file.txt";
+  TextFile file;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForReading(file, relative, failure)) << relative << ": " << Describe(failure);
+  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
+  EXPECT_TRUE(Close(file));
+  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
+}
+
+TEST(TextFileExclusive, HeldFileRefusesEveryOtherOpen) {
+  TempDir dir;
+  const std::string path = dir.Path("held.log");
+  for (const bool holder_writes : {false, true}) {
+    SCOPED_TRACE(holder_writes ? "held for writing" : "held for reading");
+    WriteFile(path, "keep\r\n");
+    TextFile holder;
+    OpenFailure failure;
+    ASSERT_TRUE(holder_writes ? OpenForWriting(holder, path, failure) : OpenForReading(holder, path, failure));
+    if (holder_writes) WriteText(holder, "new\n");
+
+    for (const bool writing : {false, true}) {
+      TextFile other;
+      OpenFailure refused;
+      EXPECT_FALSE(writing ? OpenForWriting(other, path, refused) : OpenForReading(other, path, refused));
+      EXPECT_EQ(refused.reason, OpenReason::kInUse);
+      EXPECT_EQ(Describe(refused), "file is in use");
+    }
+    EXPECT_EQ(ReadFile(path), holder_writes ? "" : "keep\r\n");
+    ASSERT_TRUE(Close(holder));
+    EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{holder_writes ? "new" : "keep"});
+  }
+}
+
+TEST(TextFileExclusive, WriterWithoutLockKeepsSourceFromBeingRead) {
+  TempDir dir;
+  const std::string path = dir.Path("live.log");
+  WriteFile(path, "line\n");
+  TextFile file;
+  OpenFailure failure;
+
+  const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(OpenForReading(file, path, failure));
+  EXPECT_EQ(Describe(failure), "file is in use");
+  close(writer);
+
+  // A plain reader does not count; and the probe leaves no lease behind that
+  // would stall a writer opening the file afterwards.
+  const int reader = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  const int late_writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(late_writer, 0) << std::strerror(errno);
+  if (late_writer >= 0) close(late_writer);
+  close(reader);
+  EXPECT_TRUE(Close(file));
+}
+
+TEST(TextFileExclusive, FileHeldByAnotherProcess) {
+  TempDir dir;
+  const std::string path = dir.Path("shared.log");
+  WriteFile(path, "keep\r\n");
+  int opened[2];
+  int release[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(opened[0]);
+    close(release[1]);
+    TextFile held;
+    OpenFailure failure;
+    const char ok = OpenForReading(held, path, failure) ? '1' : '0';
+    (void)!write(opened[1], &ok, 1);
+    char ignored;
+    (void)!read(release[0], &ignored, 1);  // returns once the parent closes its end
+    _exit(0);
+  }
+  close(opened[1]);
+  close(release[0]);
+  char ok = '0';
+  ASSERT_EQ(read(opened[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+
+  for (const bool writing : {false, true}) {
+    TextFile file;
+    OpenFailure failure;
+    EXPECT_FALSE(writing ? OpenForWriting(file, path, failure) : OpenForReading(file, path, failure));
+    EXPECT_EQ(failure.reason, OpenReason::kInUse);
+  }
+  EXPECT_EQ(ReadFile(path), "keep\r\n");
+
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(opened[0]);
+  EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{"keep"});
+}
+
+TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
+  TempDir dir;
+  const std::string path = dir.Path("big.log");
+  constexpr rlim_t kLimit = 1000;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file size limit turns writes beyond it into EFBIG.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    TextFile file;
+    OpenFailure failure;
+    if (!OpenForWriting(file, path, failure)) _exit(11);
+    const std::string line(99, 'w');
+    for (int i = 0; i < 5000; ++i) {
+      WriteText(file, line);
+      WriteText(file, "\n");
+    }
+    if (file.error != EFBIG) _exit(12);
+    WriteText(file, "dropped\n");
+    if (Close(file)) _exit(13);
+    if (file.error != EFBIG || DescribeError(file).empty()) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // What was written before the error stays.
+  EXPECT_EQ(ReadFile(path).size(), kLimit);
+}
+
+TEST(TextFileErrors, ReadErrorEndsReadingAndIsReported) {
+  TempDir dir;
+  const std::string path = dir.Path("source.log");
+  WriteFile(path, "a\nb\n");
+  TextFile file;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForReading(file, path, failure));
+  // Put a descriptor that cannot be read in place of the file.
+  const int write_only = open(dir.Path("other").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(write_only, 0);
+  ASSERT_GE(dup2(write_only, file.handle), 0);
+  close(write_only);
+  std::string line = "stale";
+  EXPECT_FALSE(ReadLine(file, line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.error, EBADF);
+  EXPECT_FALSE(DescribeError(file).empty());
+  EXPECT_FALSE(Close(file));
+  EXPECT_EQ(ReadFile(path), "a\nb\n");
+}
+
+TEST(TextFileLifecycle, MovesCloseAndDestruction) {
+  TempDir dir;
+  const std::string first = dir.Path("first.log");
+  const std::string second = dir.Path("second.log");
+  WriteFile(first, "1\n2\n3\n");
+  OpenFailure failure;
+  std::string line;
+
+  TextFile source;
+  ASSERT_TRUE(OpenForReading(source, first, failure));
+  ASSERT_TRUE(ReadLine(source, line));
+  TextFile moved(std::move(source));
+  EXPECT_FALSE(IsOpen(source));
+  EXPECT_FALSE(ReadLine(source, line));
+  EXPECT_TRUE(Close(source));
+  ASSERT_TRUE(ReadLine(moved, line));
+  EXPECT_EQ(line, "2");
+
+  {
+    TextFile target;
+    ASSERT_TRUE(OpenForWriting(target, second, failure));
+    WriteText(target, "written\n");
+    target = std::move(moved);  // closes the file written so far
+    EXPECT_FALSE(IsOpen(moved));
+    EXPECT_EQ(ReadAllLines(second), std::vector<std::string>{"written"});
+    ASSERT_TRUE(ReadLine(target, line));
+    EXPECT_EQ(line, "3");
+  }  // destroyed while open: the lock goes with it
+  EXPECT_EQ(ReadAllLines(first), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST(TextFileDescribe, DescriptionAndFailureLine) {
+  struct Row {
+    OpenReason reason;
+    int error_code;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {OpenReason::kNone, 0, ""},
+      {OpenReason::kInUse, EWOULDBLOCK, "file is in use"},
+      {OpenReason::kOther, ENOSPC, std::strerror(ENOSPC)},
+      {OpenReason::kOther, 0, ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Describe(OpenFailure{row.reason, row.error_code, "x"}), row.text);
+  }
+
+  testing::internal::CaptureStderr();
+  WriteOpenFailureLine(OpenFailure{OpenReason::kFileNotFound, ENOENT, "logs/a.log"});
+  WriteOpenFailureLine(OpenFailure{OpenReason::kNone, 0, "b"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "logs/a.log : file not found\nb : \n");
+}
+
+}  // namespace
+}  // namespace vintrel
