@@ -52,7 +52,9 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"24.05.2019\t14:03:27\t", true, at_1403, 0},
       {"  24.05.2019 \t 14:03:27 , 120 \trest", true, at_1403, 120},
       {"24.05.2019\t14:03:27,-1\trest", true, at_1403, 4294967295u},
-      {"24.05.2019\t08:15,30,250\trest", true, MakeEntryTime(2019, 5, 24, 8, 15, 30), 250},
+      // Cut at the last comma: the time text keeps the first one.
+      {"24.05.2019\t24.05.2019, 08:15:30,250\trest", true, MakeEntryTime(2019, 5, 24, 8, 15, 30),
+       250},
       {"24.05.2019\t\trest", true, midnight, 0},
       {"24.05.2019\t   \trest", true, midnight, 0},
       {"24.05.2019\t,250\trest", true, midnight, 0},
@@ -64,6 +66,7 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"\t14:03:27\trest", false},
       {"24.05.2019\tnoon\trest", false},
       {"24.05.2019\t14:03:27 x,5\trest", false},
+      {"24.05.2019\t08:15,30,250\trest", false},
       {"32.05.2019\t14:03:27\trest", false},
       {"24.05.0099\t14:03:27\trest", false},
   };
