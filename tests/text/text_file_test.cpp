@@ -150,6 +150,8 @@ TEST(TextFileOpen, FailuresNameTheirCause) {
       {"/dev/null", false, OpenReason::kNotAFile, "not a file"},
       {"/dev/null", true, OpenReason::kNotAFile, "not a file"},
       {dir.Path(std::string(300, 'n')), false, OpenReason::kPathTooLong, "path too long"},
+      // Cut at the NUL, the path would name file.txt.
+      {dir.Path("file.txt") + std::string(1, '\0') + "x", true, OpenReason::kOther, std::strerror(EINVAL)},
   };
   if (geteuid() != 0) {  // root passes every permission check
     ASSERT_EQ(chmod(dir.Path("file.txt").c_str(), 0), 0);
