@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,19 @@ ProcessResult RunVintrelBinary(const std::vector<std::string>& args, const std::
   std::vector<std::string> argv{VintrelBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, env, cwd);
+}
+
+ScopedLocale::ScopedLocale(const std::string& name, const std::string& charmap) {
+  const std::string locale = name + "." + charmap;
+  // -c: some charmaps draw warnings that do not spoil the locale.
+  RunProgram({"/usr/bin/localedef", "-c", "-i", name, "-f", charmap, folder.Path(locale)});
+  setenv("LOCPATH", folder.root.c_str(), 1);
+  ok = std::setlocale(LC_ALL, locale.c_str()) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() {
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
 }
 
 }  // namespace vintrel::test

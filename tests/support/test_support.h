@@ -45,4 +45,17 @@ ProcessResult RunVintrelBinary(const std::vector<std::string>& args,
 /// Path of the built vintrel program.
 std::string VintrelBinary();
 
+/// Makes the locale `name` (e.g. "de_DE") in encoding `charmap` (e.g.
+/// "ISO-8859-1") the process locale for one scope, built from the system's
+/// locale sources into a private folder; the "C" locale comes back afterwards.
+/// `ok` is false when the sources or localedef are missing.
+struct ScopedLocale {
+  ScopedLocale(const std::string& name, const std::string& charmap);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  TempDir folder;
+  bool ok = false;
+};
+
 }  // namespace vintrel::test
