@@ -1,0 +1,475 @@
+#include "merge/date_time.h"
+
+#include <cstddef>
+
+#include "platform/locale.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::string_view kEnglishMonths[12] = {"january", "february", "march",     "april",
+                                                 "may",     "june",     "july",      "august",
+                                                 "september", "october", "november", "december"};
+constexpr std::string_view kEnglishAbbrevMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Month names of other languages carry bytes above 0x7F.
+bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
+bool IsAsciiPunct(char c) {
+  return c > ' ' && c < 0x7F && !IsDigit(c) && !IsAsciiLetter(c);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Abbreviations such as "janv." end in a dot that the scanner treats as a separator.
+std::string_view WithoutTrailingDot(std::string_view name) {
+  while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  return name;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return kDays[month - 1];
+}
+
+bool IsRealDate(int year, int month, int day) {
+  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month);
+}
+
+// Reads a text forward; every step either consumes what it names or leaves
+// the position unchanged.
+struct Scanner {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  bool AtEnd() const { return pos >= text.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text[pos]; }
+
+  std::size_t SkipBlanks() {
+    std::size_t start = pos;
+    while (!AtEnd() && IsBlank(text[pos])) ++pos;
+    return pos - start;
+  }
+
+  // A run of digits; `digits` counts them all, the value stops growing early
+  // so that long runs cannot overflow (callers refuse them by their count).
+  bool Number(int& value, int& digits) {
+    value = 0;
+    digits = 0;
+    while (!AtEnd() && IsDigit(text[pos])) {
+      if (digits < 9) value = value * 10 + (text[pos] - '0');
+      ++digits;
+      ++pos;
+    }
+    return digits > 0;
+  }
+
+  bool Word(std::string_view& word) {
+    std::size_t start = pos;
+    while (!AtEnd() && IsWordByte(text[pos])) ++pos;
+    word = text.substr(start, pos - start);
+    return !word.empty();
+  }
+
+  bool Take(char c) {
+    if (Peek() != c || AtEnd()) return false;
+    ++pos;
+    return true;
+  }
+};
+
+bool IsDateSeparator(char c, const DateConventions& conventions) {
+  return c == '.' || c == '/' || c == '-' || c == conventions.date_separator;
+}
+
+// Blanks around one date separator; `separator` receives it.
+bool NumericGap(Scanner& scan, const DateConventions& conventions, char& separator) {
+  std::size_t start = scan.pos;
+  scan.SkipBlanks();
+  char c = scan.Peek();
+  if (scan.AtEnd() || !IsDateSeparator(c, conventions)) {
+    scan.pos = start;
+    return false;
+  }
+  ++scan.pos;
+  separator = c;
+  scan.SkipBlanks();
+  return true;
+}
+
+// Between the parts of a date with a month name: blanks, at most one
+// separator or comma, blanks; at least something.
+bool NameGap(Scanner& scan, const DateConventions& conventions) {
+  std::size_t start = scan.pos;
+  scan.SkipBlanks();
+  char c = scan.Peek();
+  if (!scan.AtEnd() && (c == ',' || IsDateSeparator(c, conventions))) ++scan.pos;
+  scan.SkipBlanks();
+  return scan.pos > start;
+}
+
+int MonthFromName(std::string_view word, const DateConventions& conventions) {
+  for (int i = 0; i < 12; ++i) {
+    std::string_view full = WithoutTrailingDot(conventions.months[i]);
+    std::string_view abbrev = WithoutTrailingDot(conventions.abbrev_months[i]);
+    if ((!full.empty() && EqualsNoCaseAscii(word, full)) ||
+        (!abbrev.empty() && EqualsNoCaseAscii(word, abbrev)) ||
+        EqualsNoCaseAscii(word, kEnglishMonths[i]) ||
+        EqualsNoCaseAscii(word, kEnglishAbbrevMonths[i])) {
+      return i + 1;
+    }
+  }
+  // "Sept" is common enough to be worth the extra compare.
+  if (EqualsNoCaseAscii(word, "sept")) return 9;
+  return 0;
+}
+
+bool ReadMonthName(Scanner& scan, const DateConventions& conventions, int& month) {
+  std::size_t start = scan.pos;
+  std::string_view word;
+  if (scan.Word(word)) {
+    month = MonthFromName(word, conventions);
+    if (month != 0) return true;
+  }
+  scan.pos = start;
+  return false;
+}
+
+// Two-digit years fall into 1930-2029.
+bool YearFromNumber(int value, int digits, int& year) {
+  if (digits <= 2) {
+    year = value < 30 ? 2000 + value : 1900 + value;
+    return true;
+  }
+  if (digits <= 4) {
+    year = value;
+    return true;
+  }
+  return false;
+}
+
+bool FinishDate(int year, int month, int day, CalendarDate& date) {
+  if (month > 12) {
+    int swap = month;
+    month = day;
+    day = swap;
+  }
+  if (!IsRealDate(year, month, day)) return false;
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return true;
+}
+
+bool NumericDate(Scanner& scan, const DateConventions& conventions, CalendarDate& date) {
+  int n[3];
+  int digits[3];
+  char first_separator = '\0';
+  char separator = '\0';
+  if (!scan.Number(n[0], digits[0])) return false;
+  if (!NumericGap(scan, conventions, first_separator)) return false;
+  if (!scan.Number(n[1], digits[1])) return false;
+  if (!NumericGap(scan, conventions, separator) || separator != first_separator) return false;
+  if (!scan.Number(n[2], digits[2])) return false;
+
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int year_index = 2;
+  int month_index = 1;
+  int day_index = 0;
+  if (digits[0] >= 3 || conventions.order == DateOrder::kYearMonthDay) {
+    year_index = 0;
+    month_index = 1;
+    day_index = 2;
+  } else if (conventions.order == DateOrder::kMonthDayYear) {
+    month_index = 0;
+    day_index = 1;
+  }
+  if (digits[month_index] > 2 || digits[day_index] > 2) return false;
+  if (!YearFromNumber(n[year_index], digits[year_index], year)) return false;
+  month = n[month_index];
+  day = n[day_index];
+  return FinishDate(year, month, day, date);
+}
+
+bool NamedDate(Scanner& scan, const DateConventions& conventions, CalendarDate& date) {
+  std::size_t start = scan.pos;
+  int value = 0;
+  int digits = 0;
+  int month = 0;
+  int day = 0;
+  int year = 0;
+  int year_value = 0;
+  int year_digits = 0;
+
+  // 24 May 2019, 24. Mai 2019, 24-May-2019
+  if (scan.Number(value, digits) && digits <= 2 && NameGap(scan, conventions) &&
+      ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) &&
+      scan.Number(year_value, year_digits) && YearFromNumber(year_value, year_digits, year)) {
+    return FinishDate(year, month, value, date);
+  }
+  scan.pos = start;
+
+  // May 24, 2019
+  if (ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) &&
+      scan.Number(day, digits) && digits <= 2 && NameGap(scan, conventions) &&
+      scan.Number(year_value, year_digits) && YearFromNumber(year_value, year_digits, year)) {
+    return FinishDate(year, month, day, date);
+  }
+  scan.pos = start;
+
+  // 2019-May-24
+  if (scan.Number(year_value, year_digits) && year_digits >= 3 && year_digits <= 4 &&
+      NameGap(scan, conventions) && ReadMonthName(scan, conventions, month) &&
+      NameGap(scan, conventions) && scan.Number(day, digits) && digits <= 2) {
+    return FinishDate(year_value, month, day, date);
+  }
+  scan.pos = start;
+  return false;
+}
+
+// A date at the scanner's position; on success the position stands behind it
+// (and behind a closing dot).
+bool ScanDate(Scanner& scan, const DateConventions& conventions, CalendarDate& date) {
+  std::size_t start = scan.pos;
+  scan.SkipBlanks();
+  std::size_t first = scan.pos;
+  if (!NumericDate(scan, conventions, date)) {
+    scan.pos = first;
+    if (!NamedDate(scan, conventions, date)) {
+      scan.pos = start;
+      return false;
+    }
+  }
+  // A numeric date directly followed by a month name was not what it seemed.
+  if (IsWordByte(scan.Peek())) {
+    scan.pos = start;
+    return false;
+  }
+  scan.Take('.');
+  return true;
+}
+
+bool IsTimeSeparator(char c, const DateConventions& conventions) {
+  return c == ':' || c == conventions.time_separator;
+}
+
+bool MatchesDesignator(std::string_view text, std::string_view english_long, char english_short,
+                       const std::string& locale_designator) {
+  if (text.size() == 1 && LowerAscii(text[0]) == LowerAscii(english_short)) return true;
+  if (EqualsNoCaseAscii(text, english_long)) return true;
+  return !locale_designator.empty() && EqualsNoCaseAscii(text, locale_designator);
+}
+
+// A time of day from the scanner's position to the end of the text.
+bool ScanTimeToEnd(Scanner& scan, const DateConventions& conventions, TimeOfDay& time) {
+  scan.SkipBlanks();
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int digits = 0;
+  if (!scan.Number(hour, digits) || digits > 2) return false;
+  if (scan.AtEnd() || !IsTimeSeparator(scan.Peek(), conventions)) return false;
+  ++scan.pos;
+  if (!scan.Number(minute, digits) || digits > 2) return false;
+  if (!scan.AtEnd() && IsTimeSeparator(scan.Peek(), conventions) &&
+      scan.pos + 1 < scan.text.size() && IsDigit(scan.text[scan.pos + 1])) {
+    ++scan.pos;
+    if (!scan.Number(second, digits) || digits > 2) return false;
+    // Fractions of a second do not count here.
+    if (scan.Peek() == '.' && scan.pos + 1 < scan.text.size() && IsDigit(scan.text[scan.pos + 1])) {
+      ++scan.pos;
+      int ignored = 0;
+      scan.Number(ignored, digits);
+    }
+  }
+  scan.SkipBlanks();
+
+  std::string_view rest = scan.text.substr(scan.pos);
+  while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
+  if (!rest.empty()) {
+    bool pm = false;
+    if (MatchesDesignator(rest, "pm", 'p', conventions.pm)) {
+      pm = true;
+    } else if (!MatchesDesignator(rest, "am", 'a', conventions.am)) {
+      return false;
+    }
+    if (hour > 12) return false;
+    hour = hour % 12 + (pm ? 12 : 0);
+  }
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  return true;
+}
+
+// Between a date and a time: an optional comma and at least one blank, or a
+// comma alone.
+bool DateTimeGap(Scanner& scan) {
+  std::size_t start = scan.pos;
+  scan.SkipBlanks();
+  scan.Take(',');
+  scan.SkipBlanks();
+  return scan.pos > start;
+}
+
+void ParseFormatOrder(std::string_view format, int& day_at, int& month_at, int& year_at,
+                      char& separator) {
+  int field = 0;
+  bool separator_found = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%') {
+      if (!separator_found && field > 0 && IsAsciiPunct(c)) {
+        separator = c;
+        separator_found = true;
+      }
+      continue;
+    }
+    ++i;
+    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' ||
+                                 format[i] == '_' || format[i] == '0' || format[i] == '^' ||
+                                 format[i] == '#')) {
+      ++i;
+    }
+    if (i >= format.size()) break;
+    switch (format[i]) {
+      case 'd':
+      case 'e':
+        if (day_at < 0) day_at = field++;
+        break;
+      case 'm':
+      case 'b':
+      case 'B':
+      case 'h':
+        if (month_at < 0) month_at = field++;
+        break;
+      case 'y':
+      case 'Y':
+      case 'G':
+        if (year_at < 0) year_at = field++;
+        break;
+      case 'F':
+        year_at = field++;
+        month_at = field++;
+        day_at = field++;
+        if (!separator_found) separator = '-';
+        separator_found = true;
+        break;
+      case 'D':
+        month_at = field++;
+        day_at = field++;
+        year_at = field++;
+        if (!separator_found) separator = '/';
+        separator_found = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+char TimeSeparatorOf(std::string_view format) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t j = i + 1;
+    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' ||
+                                 format[j] == '0')) {
+      ++j;
+    }
+    if (j >= format.size()) break;
+    char c = format[j];
+    if (c == 'T' || c == 'R' || c == 'r') return ':';
+    if (c == 'H' || c == 'I' || c == 'k' || c == 'l') {
+      if (j + 1 < format.size() && IsAsciiPunct(format[j + 1]) && format[j + 1] != '%') {
+        return format[j + 1];
+      }
+      return ':';
+    }
+    i = j;
+  }
+  return ':';
+}
+
+}  // namespace
+
+DateConventions ConventionsFromLocale(const platform::LocaleTimeInfo& info) {
+  DateConventions conventions;
+  int day_at = -1;
+  int month_at = -1;
+  int year_at = -1;
+  char separator = '/';
+  ParseFormatOrder(info.date_format, day_at, month_at, year_at, separator);
+  if (day_at >= 0 && month_at >= 0 && year_at >= 0) {
+    if (year_at < month_at && month_at < day_at) {
+      conventions.order = DateOrder::kYearMonthDay;
+    } else if (day_at < month_at) {
+      conventions.order = DateOrder::kDayMonthYear;
+    } else {
+      conventions.order = DateOrder::kMonthDayYear;
+    }
+    conventions.date_separator = separator;
+  }
+  conventions.time_separator = TimeSeparatorOf(info.time_format);
+  conventions.am = info.am;
+  conventions.pm = info.pm;
+  conventions.months = info.months;
+  conventions.abbrev_months = info.abbrev_months;
+  return conventions;
+}
+
+const DateConventions& UserDateConventions() {
+  static const DateConventions conventions = ConventionsFromLocale(platform::ReadLocaleTimeInfo());
+  return conventions;
+}
+
+bool ParseDateText(std::string_view text, const DateConventions& conventions, CalendarDate& date) {
+  Scanner scan{text};
+  CalendarDate found;
+  if (!ScanDate(scan, conventions, found)) return false;
+  std::size_t after_date = scan.pos;
+  scan.SkipBlanks();
+  if (!scan.AtEnd()) {
+    // Whatever follows the date must be a time of day.
+    scan.pos = after_date;
+    TimeOfDay ignored;
+    if (!DateTimeGap(scan) || !ScanTimeToEnd(scan, conventions, ignored)) return false;
+  }
+  date = found;
+  return true;
+}
+
+bool ParseTimeText(std::string_view text, const DateConventions& conventions, TimeOfDay& time) {
+  Scanner scan{text};
+  TimeOfDay found;
+  if (!ScanTimeToEnd(scan, conventions, found)) {
+    scan.pos = 0;
+    CalendarDate ignored;
+    if (!ScanDate(scan, conventions, ignored) || !DateTimeGap(scan) ||
+        !ScanTimeToEnd(scan, conventions, found)) {
+      return false;
+    }
+  }
+  time = found;
+  return true;
+}
+
+}  // namespace vintrel

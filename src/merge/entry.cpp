@@ -1,0 +1,144 @@
+#include "merge/entry.h"
+
+#include <limits>
+
+#include "text/text_helpers.h"
+
+namespace vintrel {
+
+namespace {
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return kDays[month - 1];
+}
+
+// -1, 0 or 1 as a is before, at or after b; both must be valid.
+int CompareTimes(const EntryTime& a, const EntryTime& b) {
+  const uint16_t EntryTime::*fields[] = {&EntryTime::year, &EntryTime::month,  &EntryTime::day,
+                                         &EntryTime::hour, &EntryTime::minute, &EntryTime::second};
+  for (auto field : fields) {
+    if (a.*field != b.*field) return a.*field < b.*field ? -1 : 1;
+  }
+  return 0;
+}
+
+void Exhaust(SourceCursor& cursor) {
+  cursor.entryTime = EntryTime();
+  cursor.subSecond = 0;
+  cursor.mergedLine.clear();
+  // The merge tells a read error from the end of the file by this number.
+  const int error = cursor.file.error;
+  Close(cursor.file);
+  if (cursor.file.error == 0) cursor.file.error = error;
+}
+
+}  // namespace
+
+EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second) {
+  EntryTime time;
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59) {
+    return time;
+  }
+  time.year = static_cast<uint16_t>(year);
+  time.month = static_cast<uint16_t>(month);
+  time.day = static_cast<uint16_t>(day);
+  time.hour = static_cast<uint16_t>(hour);
+  time.minute = static_cast<uint16_t>(minute);
+  time.second = static_cast<uint16_t>(second);
+  time.valid = true;
+  return time;
+}
+
+bool IsEarlier(const EntryTime& a, const EntryTime& b) {
+  return a.valid && b.valid && CompareTimes(a, b) < 0;
+}
+
+bool IsLater(const EntryTime& a, const EntryTime& b) {
+  return a.valid && b.valid && CompareTimes(a, b) > 0;
+}
+
+SubSecond ParseSubSecond(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpaceByte(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    // Past the limit only the clamp matters; stop growing to avoid overflow.
+    if (value <= kLimit) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
+  return static_cast<SubSecond>(static_cast<int32_t>(value));
+}
+
+bool ReadNextEntry(SourceCursor& cursor) {
+  if (!IsOpen(cursor.file)) {
+    Exhaust(cursor);
+    return false;
+  }
+  const DateConventions& conventions =
+      cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
+
+  while (ReadLine(cursor.file, cursor.line)) {
+    const std::string_view line = cursor.line;
+    if (line.empty()) continue;
+    const int32_t first_tab = FindChar(line, '\t');
+    if (first_tab < 0) continue;
+    const int32_t second_tab = FindChar(line, '\t', first_tab + 1);
+    if (second_tab < 0) continue;
+
+    const std::string_view date_text = TrimView(line.substr(0, static_cast<std::size_t>(first_tab)));
+    const std::string_view time_field =
+        line.substr(static_cast<std::size_t>(first_tab) + 1,
+                    static_cast<std::size_t>(second_tab - first_tab - 1));
+    std::string_view time_text = time_field;
+    std::string_view sub_second_text;
+    const int32_t comma = FindLastChar(time_field, ',');
+    if (comma >= 0) {
+      time_text = time_field.substr(0, static_cast<std::size_t>(comma));
+      sub_second_text = TrimView(time_field.substr(static_cast<std::size_t>(comma) + 1));
+    }
+    time_text = TrimView(time_text);
+
+    // Consecutive lines mostly carry the same date.
+    if (date_text != cursor.lastDateText) {
+      cursor.lastDateText.assign(date_text);
+      cursor.lastDateValid = ParseDateText(date_text, conventions, cursor.lastDate);
+    }
+    if (!cursor.lastDateValid) continue;
+    const CalendarDate& date = cursor.lastDate;
+
+    TimeOfDay time;
+    SubSecond sub_second = 0;
+    if (!time_text.empty()) {
+      if (!ParseTimeText(time_text, conventions, time)) continue;
+      sub_second = ParseSubSecond(sub_second_text);
+    }
+    const EntryTime entry_time =
+        MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
+    if (!entry_time.valid) continue;
+
+    cursor.entryTime = entry_time;
+    cursor.subSecond = sub_second;
+    cursor.mergedLine.assign(cursor.systemName);
+    cursor.mergedLine.push_back('\t');
+    cursor.mergedLine.append(line);
+    return true;
+  }
+  Exhaust(cursor);
+  return false;
+}
+
+}  // namespace vintrel

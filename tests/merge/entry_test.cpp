@@ -1,0 +1,196 @@
+#include "merge/entry.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace vintrel {
+namespace {
+
+DateConventions DayMonthYear() {
+  DateConventions conventions;
+  conventions.order = DateOrder::kDayMonthYear;
+  conventions.date_separator = '.';
+  return conventions;
+}
+
+// A cursor on a file holding `content`, read with day-month-year dates.
+struct CursorFixture {
+  explicit CursorFixture(const std::string& content, const std::string& name = "SYS-A") {
+    test::WriteFile(dir.Path("source.log"), content);
+    OpenFailure failure;
+    EXPECT_TRUE(OpenForReading(cursor.file, dir.Path("source.log"), failure));
+    cursor.systemName = name;
+    cursor.conventions = &conventions;
+  }
+  test::TempDir dir;
+  DateConventions conventions = DayMonthYear();
+  SourceCursor cursor;
+};
+
+void ExpectExhausted(const SourceCursor& cursor) {
+  EXPECT_FALSE(IsOpen(cursor.file));
+  EXPECT_FALSE(cursor.entryTime.valid);
+  EXPECT_EQ(cursor.subSecond, 0u);
+  EXPECT_TRUE(cursor.mergedLine.empty());
+}
+
+TEST(ReadNextEntryTest, RecognisesOneLine) {
+  struct Row {
+    std::string line;
+    bool entry;
+    EntryTime time{};
+    SubSecond sub_second = 0;
+  };
+  const EntryTime at_1403 = MakeEntryTime(2019, 5, 24, 14, 3, 27);
+  const EntryTime midnight = MakeEntryTime(2019, 5, 24, 0, 0, 0);
+  const std::vector<Row> rows = {
+      {"24.05.2019\t14:03:27,120\tDuration\tEvent\tState", true, at_1403, 120},
+      {"24.05.2019\t14:03:27\t", true, at_1403, 0},
+      {"  24.05.2019 \t 14:03:27 , 120 \trest", true, at_1403, 120},
+      {"24.05.2019\t14:03:27,-1\trest", true, at_1403, 4294967295u},
+      // Cut at the last comma: the time text keeps the first one.
+      {"24.05.2019\t24.05.2019, 08:15:30,250\trest", true, MakeEntryTime(2019, 5, 24, 8, 15, 30),
+       250},
+      {"24.05.2019\t\trest", true, midnight, 0},
+      {"24.05.2019\t   \trest", true, midnight, 0},
+      {"24.05.2019\t,250\trest", true, midnight, 0},
+      {"24.05.2019 14:03:27\t14:03:27\trest", true, at_1403, 0},
+      {"", false},
+      {"24.05.2019 14:03:27 no tab", false},
+      {"24.05.2019\t14:03:27", false},
+      {"24.05.2019\t", false},
+      {"\t14:03:27\trest", false},
+      {"24.05.2019\tnoon\trest", false},
+      {"24.05.2019\t14:03:27 x,5\trest", false},
+      {"24.05.2019\t08:15,30,250\trest", false},
+      {"32.05.2019\t14:03:27\trest", false},
+      {"24.05.0099\t14:03:27\trest", false},
+  };
+  for (const Row& row : rows) {
+    CursorFixture fixture(row.line + "\r\n");
+    SourceCursor& cursor = fixture.cursor;
+    const bool found = ReadNextEntry(cursor);
+    EXPECT_EQ(found, row.entry) << row.line;
+    if (found && row.entry) {
+      EXPECT_TRUE(cursor.entryTime.valid) << row.line;
+      EXPECT_FALSE(IsEarlier(cursor.entryTime, row.time) || IsLater(cursor.entryTime, row.time))
+          << row.line;
+      EXPECT_EQ(cursor.subSecond, row.sub_second) << row.line;
+      EXPECT_EQ(cursor.mergedLine, "SYS-A\t" + row.line);
+      EXPECT_TRUE(IsOpen(cursor.file));
+      EXPECT_FALSE(ReadNextEntry(cursor));
+    }
+    ExpectExhausted(cursor);
+  }
+}
+
+TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
+  CursorFixture fixture(
+      "Heading line\r\n"
+      "\r\n"
+      "24.05.2019\t14:03:27,5\tfirst\r\n"
+      "continuation text\r\n"
+      "24.05.2019\t14:03:27,10\tsecond\r\n"
+      "bad date\t14:03:28\tskipped\n"
+      "25.05.2019\t\tthird\n"
+      "24.05.2019\t09:00:00\tfourth\n"
+      "trailing\tnoise\n",
+      "");
+  SourceCursor& cursor = fixture.cursor;
+  std::vector<std::string> lines;
+  std::vector<SubSecond> sub_seconds;
+  while (ReadNextEntry(cursor)) {
+    lines.push_back(cursor.mergedLine);
+    sub_seconds.push_back(cursor.subSecond);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"\t24.05.2019\t14:03:27,5\tfirst",
+                                             "\t24.05.2019\t14:03:27,10\tsecond",
+                                             "\t25.05.2019\t\tthird",
+                                             "\t24.05.2019\t09:00:00\tfourth"}));
+  EXPECT_EQ(sub_seconds, (std::vector<SubSecond>{5, 10, 0, 0}));
+  ExpectExhausted(cursor);
+  EXPECT_EQ(cursor.file.error, 0);
+  EXPECT_FALSE(ReadNextEntry(cursor));
+  ExpectExhausted(cursor);
+}
+
+TEST(ReadNextEntryTest, FileWithoutEntriesOrNotOpenIsExhaustedAtOnce) {
+  CursorFixture fixture("no entries\n\tat\nall\t\n");
+  EXPECT_FALSE(ReadNextEntry(fixture.cursor));
+  ExpectExhausted(fixture.cursor);
+
+  SourceCursor never_opened;
+  never_opened.conventions = &fixture.conventions;
+  EXPECT_FALSE(ReadNextEntry(never_opened));
+  ExpectExhausted(never_opened);
+}
+
+TEST(ParseSubSecondTest, AtoiSemanticsStoredUnsigned) {
+  struct Row {
+    const char* text;
+    SubSecond value;
+  };
+  const std::vector<Row> rows = {
+      {"", 0},
+      {"abc", 0},
+      {"120", 120},
+      {"  \t42", 42},
+      {"12abc", 12},
+      {"+7", 7},
+      {"-", 0},
+      {"+-3", 0},
+      {"- 3", 0},
+      {"-1", 4294967295u},
+      {"2147483647", 2147483647u},
+      {"2147483648", 2147483647u},
+      {"99999999999999999999999", 2147483647u},
+      {"-2147483648", 2147483648u},
+      {"-99999999999999999999999", 2147483648u},
+      {"0005", 5},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ParseSubSecond(row.text), row.value) << row.text;
+}
+
+TEST(EntryTimeTest, ValidityAndOrder) {
+  EXPECT_TRUE(MakeEntryTime(100, 1, 1, 0, 0, 0).valid);
+  EXPECT_TRUE(MakeEntryTime(9999, 12, 31, 23, 59, 59).valid);
+  EXPECT_TRUE(MakeEntryTime(2000, 2, 29, 12, 0, 0).valid);
+  const int invalid[][6] = {
+      {99, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0}, {2019, 0, 1, 0, 0, 0},
+      {2019, 13, 1, 0, 0, 0},   {2019, 4, 31, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},
+      {2019, 5, 0, 0, 0, 0},    {2019, 5, 24, 24, 0, 0}, {2019, 5, 24, -1, 0, 0},
+      {2019, 5, 24, 0, 60, 0},  {2019, 5, 24, 0, 0, 60}, {2019, 5, 24, 0, 0, -1},
+  };
+  for (const auto& f : invalid) {
+    EXPECT_FALSE(MakeEntryTime(f[0], f[1], f[2], f[3], f[4], f[5]).valid) << f[0] << "-" << f[1]
+                                                                          << "-" << f[2];
+  }
+
+  // Each later field only counts when the earlier ones are equal.
+  const EntryTime a = MakeEntryTime(2019, 5, 24, 14, 3, 27);
+  const EntryTime later[] = {
+      MakeEntryTime(2020, 1, 1, 0, 0, 0),    MakeEntryTime(2019, 6, 1, 0, 0, 0),
+      MakeEntryTime(2019, 5, 25, 0, 0, 0),   MakeEntryTime(2019, 5, 24, 15, 0, 0),
+      MakeEntryTime(2019, 5, 24, 14, 4, 0),  MakeEntryTime(2019, 5, 24, 14, 3, 28),
+  };
+  for (const EntryTime& b : later) {
+    EXPECT_TRUE(IsEarlier(a, b));
+    EXPECT_FALSE(IsLater(a, b));
+    EXPECT_TRUE(IsLater(b, a));
+    EXPECT_FALSE(IsEarlier(b, a));
+  }
+  EXPECT_FALSE(IsEarlier(a, a));
+  EXPECT_FALSE(IsLater(a, a));
+  const EntryTime none;
+  EXPECT_FALSE(IsEarlier(none, a));
+  EXPECT_FALSE(IsLater(none, a));
+  EXPECT_FALSE(IsEarlier(a, none));
+  EXPECT_FALSE(IsLater(a, none));
+}
+
+}  // namespace
+}  // namespace vintrel
