@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize install bench fuzz clean
+.PHONY: all setup demo test test-sanitize install bench bench-micro fuzz clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -37,6 +37,18 @@ test-sanitize:
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+## Time vintrel against the cat floor and its peers on generated day trees;
+## SETS="small" for a quick run (settings: see bench/run_bench.sh).
+bench:
+	./bench/run_bench.sh
+
+## The micro-benchmarks of the hot paths.
+bench-micro:
+	./scripts/setup
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINTREL_BENCH=ON -DVINTREL_TESTS=OFF
+	cmake --build build-bench --target vintrel_micro
+	./build-bench/bench/vintrel_micro
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

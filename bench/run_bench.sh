@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Times vintrel against the I/O floor and against peers doing the same job, on
+# generated day trees, and prints a table of medians, peak memory and ratios.
+#
+#   bench/run_bench.sh            (or: make bench)
+#
+# Settings, from the environment (make passes them on):
+#   SETS          sets to run, in order (default "small many swarm big"; "all" = the same)
+#                   small  100 MB in 8 sources          many   100 MB in 500 sources
+#                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
+#                   tiny   10 MB in 4 sources, a smoke test of the runner itself
+#   RUNS          timed runs of every tool per set (default 3)
+#   PEERS         peers to time: "sort python", a subset, or "none" (default both)
+#   PEER_TIMEOUT  seconds a peer run may take before it is stopped (default 150)
+#   BENCH_BUILD   build folder (default build-bench)
+#   BENCH_DIR     scratch folder for the trees (default $BUILD/trees)
+#   KEEP_TREES=1  keep the generated trees (they are regenerated otherwise)
+#   SEED          generator seed (default 1)
+#
+# The runs are interleaved (vintrel, floor, peers, vintrel, floor, peers, ...)
+# so that a noisy machine disturbs every tool alike; the ratios are the figures
+# to compare, the seconds depend on the machine.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BENCH_BUILD:-$top/build-bench}
+case $BUILD in /*) ;; *) BUILD=$top/$BUILD ;; esac
+BENCH_DIR=${BENCH_DIR:-$BUILD/trees}
+SETS=${SETS:-all}
+RUNS=${RUNS:-3}
+PEERS=${PEERS:-sort python}
+PEER_TIMEOUT=${PEER_TIMEOUT:-150}
+VINTREL_TIMEOUT=${VINTREL_TIMEOUT:-300}
+SEED=${SEED:-1}
+JOBS=${JOBS:-2}
+DAY=20190524
+[[ $SETS == all ]] && SETS="small many swarm big"
+[[ $PEERS == none ]] && PEERS=""
+
+die() { echo "run_bench: $*" >&2; exit 1; }
+
+# name -> sources, bytes, layout
+set_params() {
+  case $1 in
+    tiny) echo "4 10000000 1" ;;
+    small) echo "8 100000000 0" ;;
+    big) echo "16 1000000000 0" ;;
+    many) echo "500 100000000 1" ;;
+    swarm) echo "5000 50000000 0" ;;
+    *) die "unknown set '$1' (tiny, small, big, many, swarm, all)" ;;
+  esac
+}
+for s in $SETS; do set_params "$s" >/dev/null; done
+for p in $PEERS; do
+  case $p in sort | python) ;; *) die "unknown peer '$p' (sort, python)" ;; esac
+done
+
+# --- build --------------------------------------------------------------------
+"$top/scripts/setup"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (package 'time')"
+cmake -S "$top" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINTREL_BENCH=ON -DVINTREL_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target vintrel gen_day_tree
+vintrel=$BUILD/vintrel
+generator=$BUILD/bench/gen_day_tree
+if [[ " $PEERS " == *" python "* ]] && ! command -v python3 >/dev/null; then
+  echo "run_bench: python3 not found, the Python peer is left out" >&2
+  PEERS=${PEERS/python/}
+fi
+
+mkdir -p "$BENCH_DIR"
+results=$BUILD/bench-results
+mkdir -p "$results"
+stamp=$(date -u +%Y%m%dT%H%M%SZ)
+raw=$results/runs-$stamp.csv
+table=$results/table-$stamp.txt
+echo "set,tool,run,seconds,max_rss_kib,status" >"$raw"
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+# --- helpers ------------------------------------------------------------------
+# Runs a command under /usr/bin/time -v with a time limit; sets LAST_SECONDS,
+# LAST_RSS_KIB and LAST_STATUS (0 ok, 124 stopped by the limit, else failed).
+timed() {
+  local limit=$1 log=$2
+  shift 2
+  local tv start end
+  tv=$(mktemp)
+  start=$EPOCHREALTIME
+  set +e
+  /usr/bin/time -v -o "$tv" timeout "$limit" "$@" >"$log" 2>&1 </dev/null
+  LAST_STATUS=$?
+  set -e
+  end=$EPOCHREALTIME
+  LAST_SECONDS=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  LAST_RSS_KIB=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tv")
+  # GNU time reports the child's status on its first line when it is not 0.
+  rm -f "$tv"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+free_kib() { df -Pk "$1" | awk 'NR == 2 { print $4 }'; }
+
+outputs_of() { # tool tree -> the files that tool writes
+  case $1 in
+    vintrel) echo "$2/merged.txt $2/merged.bak" ;;
+    floor) echo "$2/floor.a $2/floor.b" ;;
+    sort) echo "$2/sort.txt $2/sort.bak" ;;
+    python) echo "$2/python.txt $2/python.bak" ;;
+  esac
+}
+
+run_tool() { # set tool tree layout list run
+  local set=$1 tool=$2 tree=$3 layout=$4 list=$5 run=$6 log=$results/$1-$2.log
+  # shellcheck disable=SC2046
+  rm -f $(outputs_of "$tool" "$tree")
+  case $tool in
+    vintrel) timed "$VINTREL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 "$vintrel" "$tree" "$layout" "$DAY" merged.txt ;;
+    floor) timed "$VINTREL_TIMEOUT" "$log" sh -c 'xargs -0 cat <"$1" >"$2" && cat "$2" >"$3"' floor "$list" "$tree/floor.a" "$tree/floor.b" ;;
+    sort) timed "$PEER_TIMEOUT" "$log" "$top/bench/peers/sort_merge.sh" "$tree" "$layout" "$DAY" sort.txt ;;
+    python) timed "$PEER_TIMEOUT" "$log" python3 "$top/bench/peers/heapq_merge.py" "$tree" "$layout" "$DAY" python.txt ;;
+  esac
+  local status=ok
+  [[ $LAST_STATUS -eq 124 ]] && status=timeout
+  [[ $LAST_STATUS -ne 0 && $LAST_STATUS -ne 124 ]] && status="failed($LAST_STATUS)"
+  echo "$set,$tool,$run,$LAST_SECONDS,$LAST_RSS_KIB,$status" >>"$raw"
+  printf '  %-7s run %d: %8.3f s %8.1f MiB  %s\n' "$tool" "$run" "$LAST_SECONDS" \
+    "$(awk -v k="$LAST_RSS_KIB" 'BEGIN { print k / 1024 }')" "$status"
+}
+
+lines_of() { [[ -f $1 ]] && wc -l <"$1" || echo missing; }
+
+# --- the sets -----------------------------------------------------------------
+tools="vintrel floor $PEERS"
+checks=()
+for set in $SETS; do
+  read -r sources bytes layout <<<"$(set_params "$set")"
+  tree=$BENCH_DIR/$set
+  mb=$((bytes / 1000000))
+  echo "=== $set: $mb MB in $sources sources, layout $layout"
+
+  # tree, outputs of four tools (2 files each), margin
+  need_kib=$((bytes / 1024 * 9 + 1048576))
+  have_kib=$(free_kib "$BENCH_DIR")
+  [[ $have_kib -ge $need_kib ]] || die "$BENCH_DIR has $((have_kib / 1024)) MiB free, $set needs $((need_kib / 1024)) MiB"
+
+  summary=$tree.summary
+  want="$sources $bytes $layout $SEED"
+  if [[ ! -f $summary || $(head -1 "$summary") != "$want" ]]; then
+    rm -rf "$tree" "$summary"
+    echo "  generating $tree"
+    gen=$("$generator" --out "$tree" --systems "$sources" --size "$bytes" --layout "$layout" --seed "$SEED" --day "$DAY")
+    printf '%s\n%s\n' "$want" "$gen" >"$summary"
+  fi
+  gen=$(sed -n 2p "$summary")
+  echo "  $gen"
+  entries=$(sed 's/.*entries=\([0-9]*\).*/\1/' <<<"$gen")
+  repeats=$(sed 's/.*repeats=\([0-9]*\).*/\1/' <<<"$gen")
+  tree_bytes=$(sed 's/.*bytes=\([0-9]*\).*/\1/' <<<"$gen")
+
+  list=$BENCH_DIR/$set.sources
+  find "$tree" -type f -name '*.log' -print0 | sort -z >"$list"
+  # Warm page cache: every tool reads the tree from memory.
+  xargs -0 cat <"$list" >/dev/null
+
+  for ((run = 1; run <= RUNS; run++)); do
+    for tool in $tools; do
+      run_tool "$set" "$tool" "$tree" "$layout" "$list" "$run"
+      sync
+      if [[ $run -eq 1 && $tool == vintrel ]]; then
+        # The merge keeps every entry, the rewrite drops exactly the repeats.
+        got_merged=$(lines_of "$tree/merged.bak")
+        got_unique=$(lines_of "$tree/merged.txt")
+        if [[ $LAST_STATUS -ne 0 || $got_merged != $((entries + 3)) || $got_unique != $((entries - repeats + 3)) ]]; then
+          echo "  SANITY FAILED: exit $LAST_STATUS, merged.bak $got_merged lines (want $((entries + 3))), merged.txt $got_unique lines (want $((entries - repeats + 3)))" >&2
+          tail -5 "$results/$set-vintrel.log" >&2
+          checks+=("$set: sanity check FAILED")
+        else
+          echo "  sanity: $((entries)) entries merged, $((entries - repeats)) after removing repeats"
+        fi
+      fi
+      if [[ $run -eq 1 && ($tool == sort || $tool == python) && $LAST_STATUS -eq 0 && -f $tree/merged.txt ]]; then
+        if cmp -s "$tree/merged.bak" "$tree/$tool.bak" && cmp -s "$tree/merged.txt" "$tree/$tool.txt"; then
+          echo "  $tool peer: both files identical to vintrel's"
+        else
+          echo "  $tool peer: output differs from vintrel's"
+        fi
+      fi
+    done
+  done
+  # shellcheck disable=SC2046
+  for tool in $tools; do rm -f $(outputs_of "$tool" "$tree"); done
+  [[ ${KEEP_TREES:-0} == 1 ]] || rm -rf "$tree" "$summary"
+  rm -f "$list"
+  echo "$set $sources $tree_bytes" >>"$raw.sets"
+done
+
+# --- the table ----------------------------------------------------------------
+# med SET TOOL: median seconds of the runs; "timeout" when the median run was
+# stopped by the limit, "failed" when any run failed.
+med() {
+  awk -F, -v s="$1" -v t="$2" '
+    $1 == s && $2 == t {
+      if ($6 == "ok") v[++n] = $4
+      else if ($6 == "timeout") v[++n] = 1e18
+      else bad = 1
+    }
+    END {
+      if (bad || n == 0) { print "failed"; exit }
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+      m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      print (m >= 1e18) ? "timeout" : m
+    }' "$raw"
+}
+peak_mib() { awk -F, -v s="$1" -v t="$2" '$1 == s && $2 == t && $5 > m { m = $5 } END { printf "%.1f", m / 1024 }' "$raw"; }
+ok_runs() { awk -F, -v s="$1" -v t="$2" '$1 == s && $2 == t && $6 == "ok" { n++ } END { print n + 0 }' "$raw"; }
+# ratio A B: A / B, or a bound when A timed out; "-" when it means nothing.
+ratio() {
+  awk -v a="$1" -v b="$2" -v lim="$PEER_TIMEOUT" 'BEGIN {
+    if (a == "failed" || b == "failed" || b == "timeout" || b + 0 <= 0) print "-"
+    else if (a == "timeout") printf ">%.1f\n", lim / b
+    else printf "%.2f\n", a / b
+  }'
+}
+
+{
+  printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' set sources tool ok "median s" "peak MiB" "x floor" "x vintrel"
+  while read -r set sources tree_bytes; do
+    floor=$(med "$set" floor)
+    vin=$(med "$set" vintrel)
+    for tool in $tools; do
+      m=$(med "$set" "$tool")
+      shown=$m
+      [[ $m == timeout ]] && shown=">$PEER_TIMEOUT"
+      [[ $m != timeout && $m != failed ]] && shown=$(printf '%.3f' "$m")
+      rv="-"
+      [[ $tool != vintrel && $tool != floor ]] && rv=$(ratio "$m" "$vin")
+      fl="-"
+      [[ $tool != floor ]] && fl=$(ratio "$m" "$floor")
+      printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' "$set" "$sources" "$tool" "$(ok_runs "$set" "$tool")/$RUNS" \
+        "$shown" "$(peak_mib "$set" "$tool")" "$fl" "$rv"
+    done
+  done <"$raw.sets"
+} | tee "$table"
+
+# --- the targets --------------------------------------------------------------
+per_mb() { # set -> vintrel seconds per MB
+  local m bytes
+  m=$(med "$1" vintrel)
+  bytes=$(awk -v s="$1" '$1 == s { print $3 }' "$raw.sets")
+  [[ $m == timeout || $m == failed ]] && { echo "$m"; return; }
+  awk -v t="$m" -v b="$bytes" 'BEGIN { printf "%.6f", t / (b / 1e6) }'
+}
+has_set() { awk -v s="$1" '$1 == s { f = 1 } END { exit !f }' "$raw.sets"; }
+# check TEXT VALUE OP LIMIT
+check() {
+  local verdict=FAIL
+  [[ $2 != - ]] && awk -v v="${2#>}" -v l="$4" "BEGIN { exit !(v $3 l) }" && verdict=PASS
+  printf '  %-58s %8s  %s %s  %s\n' "$1" "$2" "$3" "$4" "$verdict"
+}
+
+{
+  echo
+  echo "Targets:"
+  if has_set big; then
+    vin=$(med big vintrel)
+    check "big: vintrel / floor" "$(ratio "$vin" "$(med big floor)")" "<=" 2.5
+    best=""
+    for p in $PEERS; do
+      m=$(med big "$p")
+      [[ $m == failed ]] && continue
+      [[ $m == timeout ]] && m=$PEER_TIMEOUT
+      if [[ -z $best ]] || awk -v a="$m" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$m; fi
+    done
+    [[ -n $best ]] && check "big: fastest peer / vintrel" "$(ratio "$best" "$vin")" ">=" 15
+    check "big: vintrel peak RSS, MiB" "$(peak_mib big vintrel)" "<=" 256
+  fi
+  if has_set many; then
+    ref=""
+    has_set big && ref=big
+    [[ -z $ref ]] && has_set small && ref=small
+    [[ -n $ref ]] && check "many: vintrel s/MB, 500 sources / $ref" "$(ratio "$(per_mb many)" "$(per_mb "$ref")")" "<=" 1.5
+  fi
+  if has_set swarm; then
+    check "swarm: vintrel runs that succeeded on 5,000 sources" "$(ok_runs swarm vintrel)" ">=" "$RUNS"
+  fi
+  for c in "${checks[@]}"; do echo "  $c"; done
+  echo
+  echo "Machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), $(awk '/MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)"
+  echo "Runs: $raw"
+} | tee -a "$table"
+rm -f "$raw.sets"
+[[ ${#checks[@]} -eq 0 ]]
