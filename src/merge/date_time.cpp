@@ -458,6 +458,20 @@ bool ParseDateText(std::string_view text, const DateConventions& conventions, Ca
 }
 
 bool ParseTimeText(std::string_view text, const DateConventions& conventions, TimeOfDay& time) {
+  // Nearly every log line carries "hh:mm:ss"; read by hand, it costs a tenth
+  // of the scan, which gives the same fields for it.
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && IsDigit(text[0]) && IsDigit(text[1]) &&
+      IsDigit(text[3]) && IsDigit(text[4]) && IsDigit(text[6]) && IsDigit(text[7])) {
+    const int hour = (text[0] - '0') * 10 + (text[1] - '0');
+    const int minute = (text[3] - '0') * 10 + (text[4] - '0');
+    const int second = (text[6] - '0') * 10 + (text[7] - '0');
+    if (hour <= 23 && minute <= 59 && second <= 59) {
+      time.hour = hour;
+      time.minute = minute;
+      time.second = second;
+      return true;
+    }
+  }
   Scanner scan{text};
   TimeOfDay found;
   if (!ScanTimeToEnd(scan, conventions, found)) {

@@ -9,6 +9,7 @@
 
 #include "platform/locale.h"
 #include "support/test_support.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 namespace {
@@ -190,6 +191,28 @@ TEST(ParseTimeTextTest, TwentyFourAndTwelveHourClocks) {
                  {"24.05.2019", false},
                  {"24.05.2019 14", false},
              });
+}
+
+// Every text of the form dd:dd:dd, in a 24-hour and a 12-hour convention.
+TEST(ParseTimeTextTest, EveryTwoDigitTime) {
+  DateConventions twelve_hour = German();
+  twelve_hour.am = "AM";
+  twelve_hour.pm = "PM";
+  for (const DateConventions& conventions : {German(), twelve_hour}) {
+    for (int h = 0; h < 100; ++h) {
+      for (int m = 0; m < 100; ++m) {
+        for (int s = 0; s < 100; ++s) {
+          const std::string text = FormatText("%02d:%02d:%02d", h, m, s);
+          TimeOfDay time{-1, -1, -1};
+          const bool ok = ParseTimeText(text, conventions, time);
+          ASSERT_EQ(ok, h <= 23 && m <= 59 && s <= 59) << text;
+          if (ok) {
+            ASSERT_TRUE(time.hour == h && time.minute == m && time.second == s) << text;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(ParseTimeTextTest, LocaleTimeSeparator) {
