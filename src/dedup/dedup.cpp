@@ -1,7 +1,6 @@
 #include "dedup/dedup.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "dedup/line_index.h"
@@ -70,25 +69,6 @@ bool GrowIndex(LineIndex& index, TextFile& output) {
   return true;
 }
 
-constexpr std::size_t kReadAhead = 16;
-
-// A line read ahead of its lookup: its trimmed text (a view into `line`) and
-// the hash of that text.
-struct PendingLine {
-  std::string line;
-  std::string_view text;
-  uint64_t hash = 0;
-};
-
-bool ReadPending(TextFile& backup, const LineIndex& index, PendingLine& pending) {
-  if (!ReadLine(backup, pending.line)) return false;
-  pending.text = TrimView(pending.line);
-  if (pending.text.empty()) pending.text = " ";
-  pending.hash = HashText(pending.text);
-  PrefetchLine(index, pending.hash);
-  return true;
-}
-
 void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
   WriteErrLine(FormatText("Error while %s %s : %s", doing, path.c_str(), DescribeError(file).c_str()));
 }
@@ -132,38 +112,28 @@ bool SkipDuplicateLines(const std::string& outputPath) {
   WriteOutLine("  -> Read file...");
   LineIndex index;
   ResetLineIndex(index, ExpectedLines(CurrentSize(backup)));
+  std::string line;
   std::string scratch;
   bool ok = true;
-  // Lines are read a few ahead of the one being looked up, so that the index
-  // slots they need are already on their way from memory (see PrefetchLine).
-  std::array<PendingLine, kReadAhead> ahead;
-  std::size_t next = 0;
-  std::size_t pending = 0;
-  while (pending < kReadAhead && ReadPending(backup, index, ahead[pending])) ++pending;
   // Each new line is written as soon as it is met: the output is the same as
   // writing the distinct lines afterwards in the order of first occurrence.
-  // False when writing cannot go on.
-  const auto take = [&](std::string_view text, uint64_t hash) {
+  while (ReadLine(backup, line)) {
+    std::string_view text = TrimView(line);
+    if (text.empty()) text = " ";
     const uint64_t offset = WrittenSize(output);
     if (offset > kMaxLineOffset) {
       WriteErrLine(FormatText("Error while writing %s : file too large", outputPath.c_str()));
       ok = false;
-      return false;
+      break;
     }
-    const bool seen = FindOrInsertLine(index, hash, offset, [&](uint64_t at) {
+    const bool seen = FindOrInsertLine(index, HashText(text), offset, [&](uint64_t at) {
       return SameLineAt(output, at, text, scratch);
     });
-    if (seen) return true;
+    if (seen) continue;
     WriteText(output, text);
     WriteText(output, "\n");
-    if (output.error != 0) return false;
-    return !LineIndexNeedsRoom(index) || GrowIndex(index, output);
-  };
-  for (; pending > 0; next = (next + 1) % kReadAhead) {
-    PendingLine& current = ahead[next];
-    if (!take(current.text, current.hash)) break;
-    // The slot takes the newest line, behind all others still pending.
-    if (!ReadPending(backup, index, current)) --pending;
+    if (output.error != 0) break;
+    if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) break;
   }
   if (backup.error != 0) {
     WriteIoErrorLine("reading", backupPath, backup);

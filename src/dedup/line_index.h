@@ -30,30 +30,13 @@ bool LineIndexNeedsRoom(const LineIndex& index);
 /// Enters a line known to be new.
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset);
 
-/// Slot at which the search for `hash` begins.
-inline uint64_t HomeSlot(const LineIndex& index, uint64_t hash) {
-  return static_cast<uint64_t>((static_cast<__uint128_t>(hash) * index.slots.size()) >> 64);
-}
-
-/// Starts loading the slot where the search for `hash` begins. The index is
-/// far larger than the caches and every lookup lands somewhere else in it:
-/// asked for a few lines ahead, the loads overlap instead of queuing.
-inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(index.slots.data() + HomeSlot(index, hash), 1);
-#else
-  (void)index;
-  (void)hash;
-#endif
-}
-
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored
 /// at `offset` has the same text. When none has, the line is entered with
 /// `offset` and false is returned.
 template <typename Same>
 bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same) {
   const uint64_t capacity = index.slots.size();
-  uint64_t position = HomeSlot(index, hash);
+  uint64_t position = static_cast<uint64_t>((static_cast<__uint128_t>(hash) * capacity) >> 64);
   const uint64_t tag = hash & 0xFFFFFF;
   for (;;) {
     const uint64_t slot = index.slots[position];
