@@ -4,28 +4,14 @@ namespace vintrel {
 
 namespace {
 
-MergeTree::Key KeyOf(const SourceCursor& cursor) {
-  MergeTree::Key key;
-  const EntryTime& t = cursor.entryTime;
-  if (!t.valid) return key;
-  key.time = (uint64_t{t.year} << 26) | (uint64_t{t.month} << 22) | (uint64_t{t.day} << 17) |
-             (uint64_t{t.hour} << 12) | (uint64_t{t.minute} << 6) | uint64_t{t.second};
-  key.subSecond = cursor.subSecond;
-  key.valid = true;
-  return key;
-}
+constexpr uint64_t kNoEntry = ~uint64_t{0};
 
-// Strict order of cursors a and b: an entry before none, then time, then
-// subSecond, then index.
-bool Before(const MergeTree& tree, uint32_t a, uint32_t b) {
-  const MergeTree::Key& ka = tree.keys[a];
-  const MergeTree::Key& kb = tree.keys[b];
-  if (ka.valid != kb.valid) return ka.valid;
-  if (ka.valid) {
-    if (ka.time != kb.time) return ka.time < kb.time;
-    if (ka.subSecond != kb.subSecond) return ka.subSecond < kb.subSecond;
-  }
-  return a < b;
+MergeTree::Key KeyOf(const SourceCursor& cursor, uint32_t index) {
+  const EntryTime& t = cursor.entryTime;
+  const uint64_t time = !t.valid ? kNoEntry
+                                 : (uint64_t{t.year} << 26) | (uint64_t{t.month} << 22) | (uint64_t{t.day} << 17) |
+                                       (uint64_t{t.hour} << 12) | (uint64_t{t.minute} << 6) | uint64_t{t.second};
+  return (MergeTree::Key{time} << 64) | (MergeTree::Key{cursor.subSecond} << 32) | index;
 }
 
 }  // namespace
@@ -33,7 +19,7 @@ bool Before(const MergeTree& tree, uint32_t a, uint32_t b) {
 void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
   const std::size_t n = cursors.size();
   tree.keys.resize(n);
-  for (std::size_t i = 0; i < n; ++i) tree.keys[i] = KeyOf(cursors[i]);
+  for (std::size_t i = 0; i < n; ++i) tree.keys[i] = KeyOf(cursors[i], static_cast<uint32_t>(i));
   tree.loser.assign(n, 0);
   tree.winner = 0;
   if (n <= 1) return;
@@ -44,7 +30,7 @@ void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
   for (std::size_t node = n - 1; node >= 1; --node) {
     const uint32_t a = winners[2 * node];
     const uint32_t b = winners[2 * node + 1];
-    const bool a_first = Before(tree, a, b);
+    const bool a_first = tree.keys[a] < tree.keys[b];
     winners[node] = a_first ? a : b;
     tree.loser[node] = a_first ? b : a;
   }
@@ -53,16 +39,24 @@ void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
 
 void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
   const std::size_t n = cursors.size();
-  tree.keys[index] = KeyOf(cursors[index]);
+  MergeTree::Key winner_key = KeyOf(cursors[index], index);
+  tree.keys[index] = winner_key;
   uint32_t winner = index;
   for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
-    if (Before(tree, tree.loser[node], winner)) std::swap(tree.loser[node], winner);
+    const uint32_t other = tree.loser[node];
+    const MergeTree::Key other_key = tree.keys[other];
+    // Written so that the compiler can pick without a jump: the outcome is a
+    // coin toss that a branch predictor would often get wrong.
+    const bool other_first = other_key < winner_key;
+    tree.loser[node] = other_first ? winner : other;
+    winner = other_first ? other : winner;
+    winner_key = other_first ? other_key : winner_key;
   }
   tree.winner = winner;
 }
 
 bool MergeTreeWinner(const MergeTree& tree, int& index) {
-  if (tree.keys.empty() || !tree.keys[tree.winner].valid) {
+  if (tree.keys.empty() || static_cast<uint64_t>(tree.keys[tree.winner] >> 64) == kNoEntry) {
     index = -1;
     return false;
   }

@@ -12,11 +12,9 @@ namespace vintrel {
 /// as SelectEarliest (earliest time, then smallest subSecond, then lowest
 /// index) in O(log n) per entry instead of a scan over every cursor.
 struct MergeTree {
-  struct Key {
-    uint64_t time = 0;  // packed EntryTime, comparable as a number
-    uint32_t subSecond = 0;
-    bool valid = false;
-  };
+  // The whole order in one number: packed EntryTime (all ones when the cursor
+  // holds no entry), subSecond, cursor index; one compare, no branches.
+  using Key = __uint128_t;
   std::vector<Key> keys;       // per cursor, as last seen
   std::vector<uint32_t> loser; // internal nodes 1..n-1; node 0 unused
   uint32_t winner = 0;
