@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kMaxDescription = 254;
 constexpr char kEndOfFileMark = '\x1A';
+constexpr std::size_t kShortText = 16;
 
 OpenReason ReasonOf(platform::OpenStatus status) {
   switch (status) {
@@ -113,6 +114,11 @@ void Flush(TextFile& file) {
 }
 
 void Put(TextFile& file, const char* data, std::size_t size) {
+  if (size <= file.buffer_size - file.end) {
+    std::memcpy(file.buffer.get() + file.end, data, size);
+    file.end += size;
+    return;
+  }
   while (size > 0 && file.error == 0) {
     if (file.end == file.buffer_size) {
       Flush(file);
@@ -222,6 +228,17 @@ void WriteText(TextFile& file, std::string_view text) {
   if (file.mode != FileMode::kWriting || file.error != 0) return;
   const char* data = text.data();
   std::size_t size = text.size();
+  // A short text, such as the line end written after every line, costs less
+  // copied byte by byte than searched and copied in pieces.
+  if (size <= kShortText && file.buffer_size - file.end >= 2 * size) {
+    char* out = file.buffer.get() + file.end;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    file.end = static_cast<std::size_t>(out - file.buffer.get());
+    return;
+  }
   while (size > 0) {
     const void* lf = std::memchr(data, '\n', size);
     if (lf == nullptr) {
