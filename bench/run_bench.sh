@@ -9,7 +9,8 @@
 #                   small  100 MB in 8 sources          many   100 MB in 500 sources
 #                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
 #                   tiny   10 MB in 4 sources, a smoke test of the runner itself
-#   RUNS          timed runs of every tool per set (default 3)
+#   RUNS          timed runs of vintrel and the floor per set (default 3)
+#   PEER_RUNS     timed runs of each peer per set, in the first rounds (default RUNS)
 #   PEERS         peers to time: "sort python", a subset, or "none" (default both)
 #   PEER_TIMEOUT  seconds a peer run may take before it is stopped (default 150)
 #   BENCH_BUILD   build folder (default build-bench)
@@ -28,6 +29,7 @@ case $BUILD in /*) ;; *) BUILD=$top/$BUILD ;; esac
 BENCH_DIR=${BENCH_DIR:-$BUILD/trees}
 SETS=${SETS:-all}
 RUNS=${RUNS:-3}
+PEER_RUNS=${PEER_RUNS:-$RUNS}
 PEERS=${PEERS:-sort python}
 PEER_TIMEOUT=${PEER_TIMEOUT:-150}
 VINTREL_TIMEOUT=${VINTREL_TIMEOUT:-300}
@@ -159,11 +161,21 @@ for set in $SETS; do
 
   list=$BENCH_DIR/$set.sources
   find "$tree" -type f -name '*.log' -print0 | sort -z >"$list"
-  # Warm page cache: every tool reads the tree from memory.
+  # Every tool reads the tree from the page cache, and none pays for the
+  # writing back of another's files. One untimed round of vintrel and the
+  # floor first: on a virtual machine the first touch of fresh memory (as new
+  # page-cache pages) costs far more than the copy into it.
+  sync
   xargs -0 cat <"$list" >/dev/null
+  for tool in vintrel floor; do
+    run_tool "$set" "$tool" "$tree" "$layout" "$list" 0 >/dev/null
+    sync
+  done
+  sed -i "/^$set,[a-z]*,0,/d" "$raw"
 
   for ((run = 1; run <= RUNS; run++)); do
     for tool in $tools; do
+      [[ $tool != vintrel && $tool != floor && $run -gt $PEER_RUNS ]] && continue
       run_tool "$set" "$tool" "$tree" "$layout" "$list" "$run"
       sync
       if [[ $run -eq 1 && $tool == vintrel ]]; then
@@ -236,7 +248,9 @@ ratio() {
       [[ $tool != vintrel && $tool != floor ]] && rv=$(ratio "$m" "$vin")
       fl="-"
       [[ $tool != floor ]] && fl=$(ratio "$m" "$floor")
-      printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' "$set" "$sources" "$tool" "$(ok_runs "$set" "$tool")/$RUNS" \
+      runs=$RUNS
+      [[ $tool != vintrel && $tool != floor ]] && runs=$PEER_RUNS
+      printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' "$set" "$sources" "$tool" "$(ok_runs "$set" "$tool")/$runs" \
         "$shown" "$(peak_mib "$set" "$tool")" "$fl" "$rv"
     done
   done <"$raw.sets"
