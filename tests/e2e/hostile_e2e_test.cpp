@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,7 +81,7 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 /// The merged file rewritten: lines trimmed, blank ones as " ", each text once.
 std::string Reduced(const std::string &merged) {
-  std::vector<std::string> seen;
+  std::set<std::string> seen;
   std::string reduced;
   std::size_t start = 0;
   while (start < merged.size()) {
@@ -94,8 +95,7 @@ std::string Reduced(const std::string &merged) {
     while (b < e && IsBlank(line[b])) ++b;
     while (e > b && IsBlank(line[e - 1])) --e;
     line = b == e ? " " : line.substr(b, e - b);
-    if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
-    seen.push_back(line);
+    if (!seen.insert(line).second) continue;
     reduced += line + "\r\n";
   }
   return reduced;

@@ -63,7 +63,7 @@ std::string ReadValueAt(int folder_fd, const std::string &name) {
   std::string bytes;
   Fnv fnv;
   uint64_t size = 0;
-  std::string chunk(1 << 20, '\0');
+  static std::vector<char> chunk(1 << 20);
   for (;;) {
     const ssize_t got = read(fd, chunk.data(), chunk.size());
     if (got <= 0) break;
