@@ -42,22 +42,22 @@ struct Log {
   std::vector<std::pair<int, std::string>> entries;
 };
 
-std::string SourceLine(const std::pair<int, std::string> &entry) {
+std::string SourceLine(const std::pair<int, std::string>& entry) {
   char clock[32];
   std::snprintf(clock, sizeof clock, "24.05.2019\t%02d:%02d:%02d,000\t", entry.first / 3600,
                 entry.first / 60 % 60, entry.first % 60);
   return clock + entry.second;
 }
 
-std::string SourceBytes(const Log &log) {
+std::string SourceBytes(const Log& log) {
   std::string bytes;
-  for (const auto &entry : log.entries) bytes += SourceLine(entry) + "\r\n";
+  for (const auto& entry : log.entries) bytes += SourceLine(entry) + "\r\n";
   return bytes;
 }
 
 /// The merged file of `logs` (in source list order); every source is in time
 /// order.
-std::string Merged(const std::vector<Log> &logs) {
+std::string Merged(const std::vector<Log>& logs) {
   struct Item {
     int second;
     std::size_t source;
@@ -69,9 +69,9 @@ std::string Merged(const std::vector<Log> &logs) {
       items.push_back({logs[s].entries[l].first, s, l});
   }
   std::stable_sort(items.begin(), items.end(),
-                   [](const Item &a, const Item &b) { return a.second < b.second; });
+                   [](const Item& a, const Item& b) { return a.second < b.second; });
   std::string merged = kHeading;
-  for (const Item &item : items) {
+  for (const Item& item : items) {
     merged += logs[item.source].system + "\t" + SourceLine(logs[item.source].entries[item.line]) + "\r\n";
   }
   return merged;
@@ -80,7 +80,7 @@ std::string Merged(const std::vector<Log> &logs) {
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 /// The merged file rewritten: lines trimmed, blank ones as " ", each text once.
-std::string Reduced(const std::string &merged) {
+std::string Reduced(const std::string& merged) {
   std::set<std::string> seen;
   std::string reduced;
   std::size_t start = 0;
@@ -101,14 +101,14 @@ std::string Reduced(const std::string &merged) {
   return reduced;
 }
 
-std::string Repeat(const std::string &text, std::size_t n) {
+std::string Repeat(const std::string& text, std::size_t n) {
   std::string all;
   for (std::size_t i = 0; i < n; ++i) all += text;
   return all;
 }
 
-void WriteLogs(const std::string &base, const std::vector<Log> &logs) {
-  for (const Log &log : logs) WriteFile(base + "/" + log.path, SourceBytes(log));
+void WriteLogs(const std::string& base, const std::vector<Log>& logs) {
+  for (const Log& log : logs) WriteFile(base + "/" + log.path, SourceBytes(log));
 }
 
 /// A day of two systems with repeated and padded entries, and one log of the
@@ -124,22 +124,22 @@ std::vector<Log> TwoSystems(int entries_each = 150) {
   return {a, b};
 }
 
-void WriteOtherDay(const std::string &base) {
+void WriteOtherDay(const std::string& base) {
   WriteFile(base + "/SYS-A/20190523.log", "23.05.2019\t10:00:00,0\told\r\n");
 }
 
 /// `snapshot` with the files of `logs` gone.
-TreeSnapshot Without(TreeSnapshot snapshot, const std::vector<Log> &logs) {
-  for (const Log &log : logs) snapshot.erase(log.path);
+TreeSnapshot Without(TreeSnapshot snapshot, const std::vector<Log>& logs) {
+  for (const Log& log : logs) snapshot.erase(log.path);
   return snapshot;
 }
 
-std::string Prefix(const std::string &text, std::size_t size) {
+std::string Prefix(const std::string& text, std::size_t size) {
   return text.substr(0, std::min(size, text.size()));
 }
 
-std::string StartsWithDiff(const std::string &text, const std::string &expected_prefix_of) {
-  return expected_prefix_of.compare(0, text.size(), text) == 0 ? "" : "not a prefix";
+bool IsPrefixOf(const std::string& text, const std::string& whole) {
+  return text.size() <= whole.size() && whole.compare(0, text.size(), text) == 0;
 }
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
@@ -149,7 +149,7 @@ void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
   struct Row {
-    const char *name;
+    const char* name;
     bool while_merging;  // else while writing the reduced file
   };
   constexpr rlim_t kLimit = 4096;
@@ -252,12 +252,12 @@ TEST(HostileEndToEnd, FullDeviceWhileWritingLosesNothing) {
     const std::string partial = after.count("spool/out.txt") ? after.at("spool/out.txt") : "<missing>";
     if (while_merging) {
       EXPECT_EQ(r.status, 253);
-      EXPECT_EQ(StartsWithDiff(partial, merged), "");
+      EXPECT_TRUE(IsPrefixOf(partial, merged));
     } else {
       EXPECT_EQ(r.status, 252);
       expected = Without(expected, logs);
       expected["spool/out.bak"] = merged;
-      EXPECT_EQ(StartsWithDiff(partial, reduced), "");
+      EXPECT_TRUE(IsPrefixOf(partial, reduced));
     }
     expected["spool/out.txt"] = partial;
     EXPECT_EQ(TreeDiff(after, expected), "");
@@ -269,8 +269,8 @@ TEST(HostileEndToEnd, FullDeviceWhileWritingLosesNothing) {
 
 TEST(HostileEndToEnd, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
   struct Row {
-    const char *name;
-    const char *description;
+    const char* name;
+    const char* description;
   };
   const Row rows[] = {
       {"vanished", "file not found"},
@@ -278,7 +278,7 @@ TEST(HostileEndToEnd, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
       {"replaced by a pipe", "not a file"},
       {"held by its writer", "file is in use"},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     const std::string base = dir.Path("base");
@@ -351,7 +351,7 @@ TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
   logs.push_back({"SYS-C/20190524.log", "SYS-C", {{5, "hidden"}}});
   WriteLogs(base, logs);
   const TreeSnapshot before = SnapshotTree(base);
-  for (const char *folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"})
+  for (const char* folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"})
     chmod((dir.root + folder).c_str(), 0777);
   const std::string unreadable = base + "/" + logs[1].path;
   chmod(unreadable.c_str(), 0);
@@ -448,7 +448,7 @@ TEST(HostileEndToEnd, SourcesBeyondTheHardOpenFileLimitAreKept) {
   // Every source is either merged and gone, or reported and kept whole.
   std::vector<Log> merged;
   TreeSnapshot expected = before;
-  for (const Log &log : logs) {
+  for (const Log& log : logs) {
     const std::string path = base + "/" + log.path;
     if (r.err.find(path + " : " + std::strerror(EMFILE) + "\n") == std::string::npos) {
       merged.push_back(log);
@@ -485,7 +485,7 @@ TEST(HostileEndToEnd, TreeDeeperThanThePathLimit) {
   std::string relative;
   MakeDeepFolders(base, "d", depth, [&](int fd, int level) {
     relative += "d/";
-    for (auto &[at, log] : placed) {
+    for (auto& [at, log] : placed) {
       if (at != level) continue;
       log.path = relative + log_name;
       WriteFileAt(fd, log_name, SourceBytes(log));
@@ -561,7 +561,7 @@ TEST(HostileEndToEnd, AnyBytesAreMergedExactly) {
         {3, "\xed\xa0\x80\tsurrogate\t\xc0\xaf overlong"},
         {4, "cut at the end \xe2\x82"}}},
   };
-  for (const char *locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
     SCOPED_TRACE(locale);
     TempDir dir;
     const std::string base = dir.Path("base");
@@ -618,14 +618,14 @@ TEST(HostileEndToEnd, LineOfHundredsOfMegabytes) {
 // Where a run is stopped: the stream it blocks on and what it wrote there
 // before.
 struct StopPoint {
-  const char *name;
+  const char* name;
   int stream;
   std::string written;
 };
 
 /// A day whose merge reports one source on standard error: a link to a file
 /// that is gone.
-std::vector<Log> DayWithDanglingSource(const std::string &base) {
+std::vector<Log> DayWithDanglingSource(const std::string& base) {
   std::vector<Log> logs = TwoSystems(40);
   WriteLogs(base, logs);
   MakeFolders(base + "/SYS-M");
@@ -646,7 +646,7 @@ std::vector<StopPoint> StopPoints() {
 TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
   const int signals[] = {SIGINT, SIGTERM};
   int n = 0;
-  for (const StopPoint &stop : StopPoints()) {
+  for (const StopPoint& stop : StopPoints()) {
     const int signal_number = signals[n++ % 2];
     SCOPED_TRACE(std::string(stop.name) + ", " + strsignal(signal_number));
     TempDir dir;
@@ -675,8 +675,8 @@ TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
     TreeSnapshot expected = before;
     ASSERT_TRUE(after.count("out.bak") && after.count("out.txt"));
     if (after.at("out.bak") != before.at("out.bak")) expected["out.bak"] = merged;
-    const std::string &output = after.at("out.txt");
-    if (StartsWithDiff(output, merged).empty() || StartsWithDiff(output, Reduced(merged)).empty()) {
+    const std::string& output = after.at("out.txt");
+    if (IsPrefixOf(output, merged) || IsPrefixOf(output, Reduced(merged))) {
       expected["out.txt"] = output;
     }
     EXPECT_EQ(TreeDiff(after, expected), "");
@@ -684,7 +684,7 @@ TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
 }
 
 TEST(HostileEndToEnd, SecondRunWhileTheFirstIsBusy) {
-  for (const StopPoint &stop : StopPoints()) {
+  for (const StopPoint& stop : StopPoints()) {
     SCOPED_TRACE(stop.name);
     TempDir dir;
     const std::string base = dir.Path("base");

@@ -44,12 +44,12 @@ std::string Summary(uint64_t size, uint64_t hash) {
 std::vector<std::string> ListNames(int folder_fd) {
   std::vector<std::string> names;
   const int copy = dup(folder_fd);
-  DIR *dir = copy < 0 ? nullptr : fdopendir(copy);
+  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
   if (dir == nullptr) {
     if (copy >= 0) close(copy);
     throw std::runtime_error("cannot list a folder");
   }
-  while (const dirent *item = readdir(dir)) {
+  while (const dirent* item = readdir(dir)) {
     const std::string name = item->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
@@ -57,7 +57,7 @@ std::vector<std::string> ListNames(int folder_fd) {
   return names;
 }
 
-std::string ReadValueAt(int folder_fd, const std::string &name) {
+std::string ReadValueAt(int folder_fd, const std::string& name) {
   const int fd = openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return "<unreadable>";
   std::string bytes;
@@ -79,8 +79,8 @@ std::string ReadValueAt(int folder_fd, const std::string &name) {
 // Records the open folder `fd` under `prefix`. The folder is closed while a
 // subfolder is walked (only one folder is open at a time, whatever the depth)
 // and reopened through "..", which is why it is returned.
-int WalkFolder(int fd, const std::string &prefix, TreeSnapshot &out) {
-  for (const std::string &name : ListNames(fd)) {
+int WalkFolder(int fd, const std::string& prefix, TreeSnapshot& out) {
+  for (const std::string& name : ListNames(fd)) {
     struct stat st;
     if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const std::string key = prefix + name;
@@ -108,7 +108,7 @@ int WalkFolder(int fd, const std::string &prefix, TreeSnapshot &out) {
 }
 
 int EmptyFolder(int fd) {
-  for (const std::string &name : ListNames(fd)) {
+  for (const std::string& name : ListNames(fd)) {
     struct stat st;
     if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -130,7 +130,7 @@ int EmptyFolder(int fd) {
   return fd;
 }
 
-std::string ProcText(pid_t pid, const char *what) {
+std::string ProcText(pid_t pid, const char* what) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
   std::stringstream text;
   text << in.rdbuf();
@@ -159,7 +159,7 @@ bool HasEnded(pid_t pid) {
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-void Drain(int fd, std::string &seen, int timeout_ms) {
+void Drain(int fd, std::string& seen, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;
   char buffer[65536];
@@ -169,7 +169,7 @@ void Drain(int fd, std::string &seen, int timeout_ms) {
 
 }  // namespace
 
-TreeSnapshot SnapshotTree(const std::string &root) {
+TreeSnapshot SnapshotTree(const std::string& root) {
   TreeSnapshot out;
   const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + root);
@@ -177,8 +177,8 @@ TreeSnapshot SnapshotTree(const std::string &root) {
   return out;
 }
 
-std::string TreeDiff(const TreeSnapshot &actual, const TreeSnapshot &expected) {
-  auto shown = [](const std::string &value) {
+std::string TreeDiff(const TreeSnapshot& actual, const TreeSnapshot& expected) {
+  auto shown = [](const std::string& value) {
     std::string text;
     for (char c : value.substr(0, 60)) {
       if (c == '\r')
@@ -195,7 +195,7 @@ std::string TreeDiff(const TreeSnapshot &actual, const TreeSnapshot &expected) {
     return "\"" + text + (value.size() > 60 ? "\"... (" + std::to_string(value.size()) + " bytes)" : "\"");
   };
   std::string diff;
-  for (const auto &[path, value] : expected) {
+  for (const auto& [path, value] : expected) {
     const auto it = actual.find(path);
     if (it == actual.end()) {
       diff += "missing " + path + "\n";
@@ -206,7 +206,7 @@ std::string TreeDiff(const TreeSnapshot &actual, const TreeSnapshot &expected) {
               ", expected " + shown(value) + "\n";
     }
   }
-  for (const auto &[path, value] : actual) {
+  for (const auto& [path, value] : actual) {
     if (!expected.count(path)) diff += "unexpected " + path + ": " + shown(value) + "\n";
   }
   return diff;
@@ -225,7 +225,7 @@ std::string SnapshotValue(std::initializer_list<std::string_view> pieces) {
   return Summary(size, fnv.hash);
 }
 
-void RemoveTree(const std::string &path) {
+void RemoveTree(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     unlink(path.c_str());
@@ -236,8 +236,8 @@ void RemoveTree(const std::string &path) {
   rmdir(path.c_str());
 }
 
-void MakeDeepFolders(const std::string &root, const std::string &name, int depth,
-                     const std::function<void(int, int)> &at_level) {
+void MakeDeepFolders(const std::string& root, const std::string& name, int depth,
+                     const std::function<void(int, int)>& at_level) {
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int level = 1; level <= depth && fd >= 0; ++level) {
     mkdirat(fd, name.c_str(), 0755);
@@ -250,7 +250,7 @@ void MakeDeepFolders(const std::string &root, const std::string &name, int depth
   close(fd);
 }
 
-void WriteFileAt(int folder_fd, const std::string &name, const std::string &bytes) {
+void WriteFileAt(int folder_fd, const std::string& name, const std::string& bytes) {
   const int fd = openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     if (fd >= 0) close(fd);
@@ -259,8 +259,8 @@ void WriteFileAt(int folder_fd, const std::string &name, const std::string &byte
   close(fd);
 }
 
-bool StartVintrel(ProgramRun &run, const std::vector<std::string> &args, const StartOptions &options,
-                  std::string &reason) {
+bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const StartOptions& options,
+                  std::string& reason) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -292,10 +292,10 @@ bool StartVintrel(ProgramRun &run, const std::vector<std::string> &args, const S
     dup2(in, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (const std::string &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
+    for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
     if (options.setup) options.setup();
-    std::vector<char *> pointers;
-    for (const std::string &a : argv) pointers.push_back(const_cast<char *>(a.c_str()));
+    std::vector<char*> pointers;
+    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
     pointers.push_back(nullptr);
     execv(pointers[0], pointers.data());
     _exit(127);
@@ -308,10 +308,10 @@ bool StartVintrel(ProgramRun &run, const std::vector<std::string> &args, const S
   return true;
 }
 
-bool WaitForPause(ProgramRun &run) {
+bool WaitForPause(ProgramRun& run) {
   const int paused = run.pause_stream == 1 ? run.out : run.err;
   const int other = run.pause_stream == 1 ? run.err : run.out;
-  std::string &other_seen = run.pause_stream == 1 ? run.err_seen : run.out_seen;
+  std::string& other_seen = run.pause_stream == 1 ? run.err_seen : run.out_seen;
   // Only a guard against a program that never gets there.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < give_up) {
@@ -328,7 +328,7 @@ bool WaitForPause(ProgramRun &run) {
   return false;
 }
 
-void WaitUntilSettled(const ProgramRun &run) {
+void WaitUntilSettled(const ProgramRun& run) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < give_up && !HasEnded(run.pid)) {
     const std::string stat = ProcText(run.pid, "stat");
@@ -338,7 +338,7 @@ void WaitUntilSettled(const ProgramRun &run) {
   }
 }
 
-ProcessResult FinishRun(ProgramRun &run) {
+ProcessResult FinishRun(ProgramRun& run) {
   bool out_open = true;
   bool err_open = true;
   char buffer[65536];

@@ -19,27 +19,27 @@ namespace vintrel::test {
 /// Walks by open folders, so trees deeper than the path limit are seen whole;
 /// links are recorded, not followed.
 using TreeSnapshot = std::map<std::string, std::string>;
-TreeSnapshot SnapshotTree(const std::string &root);
+TreeSnapshot SnapshotTree(const std::string& root);
 
 /// "" when both are equal, else one line per path that differs (values cut
 /// short).
-std::string TreeDiff(const TreeSnapshot &actual, const TreeSnapshot &expected);
+std::string TreeDiff(const TreeSnapshot& actual, const TreeSnapshot& expected);
 
 /// How SnapshotTree records a file of these bytes (given in pieces).
 std::string SnapshotValue(std::initializer_list<std::string_view> pieces);
 inline std::string SnapshotValue(std::string_view bytes) { return SnapshotValue({bytes}); }
 
 /// Removes `path` and everything below it, however deep.
-void RemoveTree(const std::string &path);
+void RemoveTree(const std::string& path);
 
 /// Creates `depth` nested folders named `name` below `root`, one step at a
 /// time, and calls `at_level(fd, level)` with each new folder open (level 1 is
 /// the first). Paths may grow past the platform's limit.
-void MakeDeepFolders(const std::string &root, const std::string &name, int depth,
-                     const std::function<void(int folder_fd, int level)> &at_level);
+void MakeDeepFolders(const std::string& root, const std::string& name, int depth,
+                     const std::function<void(int folder_fd, int level)>& at_level);
 
 /// Writes `bytes` to `name` inside the open folder `folder_fd`.
-void WriteFileAt(int folder_fd, const std::string &name, const std::string &bytes);
+void WriteFileAt(int folder_fd, const std::string& name, const std::string& bytes);
 
 /// What to do in the child between fork and exec (limits, identity).
 using ChildSetup = std::function<void()>;
@@ -68,18 +68,18 @@ struct StartOptions {
 
 /// Starts vintrel with `args`. False (with a reason) when the pipes cannot be
 /// sized for a pause.
-bool StartVintrel(ProgramRun &run, const std::vector<std::string> &args, const StartOptions &options,
-                  std::string &reason);
+bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const StartOptions& options,
+                  std::string& reason);
 
 /// Waits until the program stands blocked at its pause. False when it ended
 /// or never got there.
-bool WaitForPause(ProgramRun &run);
+bool WaitForPause(ProgramRun& run);
 
 /// Waits until the program has ended or sleeps (waits for something).
-void WaitUntilSettled(const ProgramRun &run);
+void WaitUntilSettled(const ProgramRun& run);
 
 /// Lets the program run to its end (or collects a killed one) and returns
 /// what it wrote, pause filler removed.
-ProcessResult FinishRun(ProgramRun &run);
+ProcessResult FinishRun(ProgramRun& run);
 
 }  // namespace vintrel::test
