@@ -1,6 +1,9 @@
 #include "dedup/line_index.h"
 
 #include <cstring>
+#include <utility>
+
+#include "platform/memory.h"
 
 namespace vintrel {
 
@@ -42,7 +45,13 @@ uint64_t HashText(std::string_view text) {
 void ResetLineIndex(LineIndex& index, uint64_t expected) {
   uint64_t capacity = expected + expected / 2;
   if (capacity < 1024) capacity = 1024;
-  index.slots.assign(capacity, 0);
+  // Every lookup lands on another page of a table far larger than the caches;
+  // with large pages the address translations stay cached as well.
+  std::vector<uint64_t> slots;
+  slots.reserve(capacity);
+  platform::AdviseLargePages(slots.data(), capacity * sizeof(uint64_t));
+  slots.assign(capacity, 0);
+  index.slots = std::move(slots);
   index.count = 0;
 }
 

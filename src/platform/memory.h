@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vintrel::platform {
+
+/// Asks that the memory at `data` (`size` bytes, not yet touched) be backed by
+/// the system's large pages where it can be. For big tables read at random
+/// places, which otherwise spend much of each access translating the address.
+/// Only a hint: it does nothing where large pages are not offered.
+void AdviseLargePages(void* data, std::size_t size);
+
+}  // namespace vintrel::platform
