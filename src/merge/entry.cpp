@@ -135,6 +135,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     cursor.mergedLine.assign(cursor.systemName);
     cursor.mergedLine.push_back('\t');
     cursor.mergedLine.append(line);
+    PrefetchNextLine(cursor.file);
     return true;
   }
   Exhaust(cursor);

@@ -224,6 +224,20 @@ bool ReadLine(TextFile& file, std::string& line) {
   return read_any && file.error == 0;
 }
 
+void PrefetchNextLine(const TextFile& file) {
+#if defined(__GNUC__) || defined(__clang__)
+  if (file.mode != FileMode::kReading) return;
+  // An average line and a half; a longer one streams in behind these.
+  constexpr std::size_t kAhead = 192;
+  const char* const buffer = file.buffer.get();
+  for (std::size_t at = file.begin; at < file.end && at < file.begin + kAhead; at += 64) {
+    __builtin_prefetch(buffer + at);
+  }
+#else
+  (void)file;
+#endif
+}
+
 void WriteText(TextFile& file, std::string_view text) {
   if (file.mode != FileMode::kWriting || file.error != 0) return;
   const char* data = text.data();

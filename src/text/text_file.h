@@ -65,6 +65,10 @@ bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure)
 /// error, which `file.error` then records).
 bool ReadLine(TextFile& file, std::string& line);
 
+/// Starts loading the bytes that the next ReadLine will hand out. For a reader
+/// among many whose turn comes rarely: by then its buffer has left the caches.
+void PrefetchNextLine(const TextFile& file);
+
 /// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
 /// `file.error` and reported by Close.
 void WriteText(TextFile& file, std::string_view text);
