@@ -94,11 +94,8 @@ timed() {
   end=$EPOCHREALTIME
   LAST_SECONDS=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   LAST_RSS_KIB=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tv")
-  # GNU time reports the child's status on its first line when it is not 0.
   rm -f "$tv"
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 free_kib() { df -Pk "$1" | awk 'NR == 2 { print $4 }'; }
 
