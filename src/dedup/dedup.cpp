@@ -1,13 +1,151 @@
 #include "dedup/dedup.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "dedup/line_index.h"
+#include "platform/file.h"
 #include "text/console.h"
+#include "text/text_file.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 
-// Stand-in until the duplicate removal lands.
-bool SkipDuplicateLines(const std::string&) {
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 20;
+
+// Room for the lines a file of `size` bytes is likely to hold; the index
+// grows when lines turn out shorter.
+uint64_t ExpectedLines(uint64_t size) { return size / 80; }
+
+// Every line in the output is its text followed by CR LF, and no text holds
+// an LF, so comparing text + CR LF with the bytes at `offset` compares the
+// whole line.
+bool SameLineAt(TextFile& output, uint64_t offset, std::string_view text, std::string& scratch) {
+  const std::size_t size = text.size() + 2;
+  if (offset + size > WrittenSize(output)) return false;
+  scratch.resize(size);
+  if (!ReadBack(output, offset, scratch.data(), size)) return false;
+  return std::memcmp(scratch.data(), text.data(), text.size()) == 0 &&
+         scratch[text.size()] == '\r' && scratch[text.size() + 1] == '\n';
+}
+
+// Gives the index twice the room, entering the lines written so far again
+// from the output itself.
+bool GrowIndex(LineIndex& index, TextFile& output) {
+  LineIndex grown;
+  ResetLineIndex(grown, index.count * 2);
+  const uint64_t total = WrittenSize(output);
+  std::string chunk(kChunkSize, '\0');
+  std::string carry;
+  uint64_t position = 0;
+  uint64_t line_start = 0;
+  while (position < total) {
+    const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kChunkSize, total - position));
+    if (!ReadBack(output, position, chunk.data(), size)) return false;
+    const char* p = chunk.data();
+    const char* const end = p + size;
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) {
+        carry.append(p, end);
+        break;
+      }
+      std::string_view line(p, static_cast<std::size_t>(lf - p));
+      if (!carry.empty()) {
+        carry.append(line);
+        line = carry;
+      }
+      if (!line.empty()) line.remove_suffix(1);  // the CR
+      InsertNewLine(grown, HashText(line), line_start);
+      carry.clear();
+      line_start = position + static_cast<uint64_t>(lf + 1 - chunk.data());
+      p = lf + 1;
+    }
+    position += size;
+  }
+  index = std::move(grown);
+  return true;
+}
+
+void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
+  WriteErrLine(FormatText("Error while %s %s : %s", doing, path.c_str(), DescribeError(file).c_str()));
+}
+
+}  // namespace
+
+std::string BackupPath(const std::string& outputPath) {
+  std::string drive, dir, fname, ext;
+  SplitPath(outputPath, drive, dir, fname, ext);
+  // Parts too long to split: there is no backup name beside the output.
+  if (drive.empty() && dir.empty() && fname.empty() && ext.empty()) return std::string();
+  return FormatText("%s%s%s.bak", drive.c_str(), dir.c_str(), fname.c_str());
+}
+
+bool SkipDuplicateLines(const std::string& outputPath) {
   WriteOutLine("-> Skip duplicate lines...");
-  return false;
+  const std::string backupPath = BackupPath(outputPath);
+  int rename_error = 0;
+  // Renaming a file onto itself "succeeds" on POSIX, and the output would
+  // then be emptied: a backup path naming the output is refused first.
+  if (backupPath.empty() || backupPath == outputPath || platform::SameFile(outputPath, backupPath) ||
+      !platform::RenameReplacing(outputPath, backupPath, rename_error)) {
+    WriteErrLine("Renaming file failed!");
+    return false;
+  }
+
+  TextFile backup;
+  OpenFailure backup_failure;
+  if (!OpenForReading(backup, backupPath, backup_failure)) {
+    WriteOpenFailureLine(backup_failure);
+    return false;
+  }
+  TextFile output;
+  OpenFailure output_failure;
+  if (!OpenForWriting(output, outputPath, output_failure)) {
+    WriteOpenFailureLine(output_failure);
+    Close(backup);
+    return false;
+  }
+
+  WriteOutLine("  -> Read file...");
+  LineIndex index;
+  ResetLineIndex(index, ExpectedLines(CurrentSize(backup)));
+  std::string line;
+  std::string scratch;
+  bool ok = true;
+  // Each new line is written as soon as it is met: the output is the same as
+  // writing the distinct lines afterwards in the order of first occurrence.
+  while (ReadLine(backup, line)) {
+    std::string_view text = TrimView(line);
+    if (text.empty()) text = " ";
+    const uint64_t offset = WrittenSize(output);
+    if (offset > kMaxLineOffset) {
+      WriteErrLine(FormatText("Error while writing %s : file too large", outputPath.c_str()));
+      ok = false;
+      break;
+    }
+    const bool seen = FindOrInsertLine(index, HashText(text), offset, [&](uint64_t at) {
+      return SameLineAt(output, at, text, scratch);
+    });
+    if (seen) continue;
+    WriteText(output, text);
+    WriteText(output, "\n");
+    if (output.error != 0) break;
+    if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) break;
+  }
+  if (backup.error != 0) {
+    WriteIoErrorLine("reading", backupPath, backup);
+    ok = false;
+  }
+  Close(backup);
+  WriteOutLine("  -> Write file...");
+  if (!Close(output) && ok) {
+    WriteIoErrorLine("writing", outputPath, output);
+    ok = false;
+  }
+  return ok;
 }
 
 }  // namespace vintrel

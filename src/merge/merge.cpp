@@ -1,15 +1,120 @@
 #include "merge/merge.h"
 
+#include "merge/merge_tree.h"
+#include "merge/system_name.h"
 #include "text/console.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 
-// Stand-in until the merge engine lands: it never claims a merge it did not do.
-bool MergeFiles(int32_t, const std::vector<std::string>& sourceList, const std::string&, std::vector<bool>* merged) {
+namespace {
+
+constexpr std::string_view kHeading =
+    "Orlavi: Version 2, 3, 1, 0\n"
+    "\n"
+    "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
+
+void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
+  WriteErrLine(FormatText("Error while %s %s : %s", doing, path.c_str(), DescribeError(file).c_str()));
+}
+
+}  // namespace
+
+int CompareEntries(const SourceCursor& a, const SourceCursor& b) {
+  const bool a_holds = a.entryTime.valid;
+  const bool b_holds = b.entryTime.valid;
+  if (!a_holds && !b_holds) return 255;
+  if (!a_holds) return 1;
+  if (!b_holds) return -1;
+  if (IsEarlier(a.entryTime, b.entryTime)) return -1;
+  if (IsLater(a.entryTime, b.entryTime)) return 1;
+  if (a.subSecond < b.subSecond) return -1;
+  if (a.subSecond > b.subSecond) return 1;
+  return 0;
+}
+
+bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
+  index = -1;
+  const std::size_t n = cursors.size();
+  if (n == 0) return false;
+  if (n == 1) {
+    if (!cursors[0].entryTime.valid) return false;
+    index = 0;
+    return true;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const int r = CompareEntries(cursors[i - 1], cursors[i]);
+    if (r == 255) continue;
+    const std::size_t candidate = r == 1 ? i : i - 1;
+    if (index < 0 || CompareEntries(cursors[candidate], cursors[static_cast<std::size_t>(index)]) == -1) {
+      index = static_cast<int>(candidate);
+    }
+  }
+  return index >= 0;
+}
+
+bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
+                const std::string& outputPath, std::vector<bool>* merged) {
   WriteOutLine("-> Merge files...");
   if (merged != nullptr) merged->assign(sourceList.size(), false);
-  if (sourceList.empty()) WriteErrLine("No logfiles to merge found!");
-  return false;
+  if (sourceList.empty()) {
+    WriteErrLine("No logfiles to merge found!");
+    return false;
+  }
+
+  TextFile output;
+  OpenFailure output_failure;
+  if (!OpenForWriting(output, outputPath, output_failure)) {
+    WriteOpenFailureLine(output_failure);
+    return false;
+  }
+  WriteText(output, kHeading);
+
+  std::vector<SourceCursor> cursors(sourceList.size());
+  for (std::size_t i = 0; i < sourceList.size(); ++i) {
+    OpenFailure failure;
+    if (!OpenForReading(cursors[i].file, sourceList[i], failure)) WriteOpenFailureLine(failure);
+  }
+
+  bool read_failed = false;
+  // A source counts as merged once it has been read to its end without error.
+  auto advance = [&](std::size_t i) {
+    const bool was_open = IsOpen(cursors[i].file);
+    if (ReadNextEntry(cursors[i]) || !was_open) return;
+    if (cursors[i].file.error != 0) {
+      WriteIoErrorLine("reading", sourceList[i], cursors[i].file);
+      read_failed = true;
+    } else if (merged != nullptr) {
+      (*merged)[i] = true;
+    }
+  };
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    if (IsOpen(cursors[i].file)) {
+      cursors[i].systemName = GetSystemName(FullPath(cursors[i].file), logfileNameType);
+    }
+    advance(i);
+  }
+
+  MergeTree tree;
+  BuildMergeTree(tree, cursors);
+  int index = -1;
+  // Writing stops at the first write error: the rest could only be lost too.
+  while (output.error == 0 && MergeTreeWinner(tree, index)) {
+    SourceCursor& cursor = cursors[static_cast<std::size_t>(index)];
+    WriteText(output, cursor.mergedLine);
+    WriteText(output, "\n");
+    advance(static_cast<std::size_t>(index));
+    ReplayMergeTree(tree, cursors, static_cast<uint32_t>(index));
+  }
+
+  bool ok = !read_failed;
+  if (!Close(output)) {
+    WriteIoErrorLine("writing", outputPath, output);
+    ok = false;
+    if (merged != nullptr) merged->assign(sourceList.size(), false);
+  }
+  for (SourceCursor& cursor : cursors) Close(cursor.file);
+  return ok;
 }
 
 }  // namespace vintrel

@@ -46,6 +46,13 @@ OpenResult OpenExclusiveForWriting(const std::string& path, int& handle);
 /// `error_code` set.
 std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code);
 
+/// Reads up to `size` bytes at `offset` without moving the file position;
+/// returns the count (0 past the end), or -1 with `error_code` set.
+std::ptrdiff_t ReadFileAt(int handle, uint64_t offset, char* data, std::size_t size, int& error_code);
+
+/// Current size of an open file in bytes.
+bool FileSize(int handle, uint64_t& size);
+
 /// Writes all `size` bytes; false with `error_code` set on failure.
 bool WriteFile(int handle, const char* data, std::size_t size, int& error_code);
 

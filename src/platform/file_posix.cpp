@@ -179,8 +179,10 @@ OpenResult OpenExclusiveForReading(const std::string& path, int& handle) {
 
 OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
   int fd = -1;
-  // No O_TRUNC: the file is emptied only once the lock is ours.
-  OpenResult result = OpenLocked(path, O_WRONLY | O_CREAT, fd);
+  // No O_TRUNC: the file is emptied only once the lock is ours. Read access
+  // lets the writer check what it wrote; a write-only file still opens.
+  OpenResult result = OpenLocked(path, O_RDWR | O_CREAT, fd);
+  if (result.status == OpenStatus::kAccessDenied) result = OpenLocked(path, O_WRONLY | O_CREAT, fd);
   if (result.status != OpenStatus::kOk) return result;
   int cut;
   do {
@@ -204,6 +206,24 @@ std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_cod
       return -1;
     }
   }
+}
+
+std::ptrdiff_t ReadFileAt(int handle, uint64_t offset, char* data, std::size_t size, int& error_code) {
+  for (;;) {
+    const ssize_t count = pread(handle, data, size, static_cast<off_t>(offset));
+    if (count >= 0) return count;
+    if (errno != EINTR) {
+      error_code = errno;
+      return -1;
+    }
+  }
+}
+
+bool FileSize(int handle, uint64_t& size) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 bool WriteFile(int handle, const char* data, std::size_t size, int& error_code) {

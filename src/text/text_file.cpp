@@ -37,6 +37,7 @@ void Reset(TextFile& file) {
   file.begin = 0;
   file.end = 0;
   file.at_end = false;
+  file.flushed = 0;
 }
 
 bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writing) {
@@ -107,6 +108,7 @@ void Flush(TextFile& file) {
   if (file.end == 0) return;
   int error_code = 0;
   if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) file.error = error_code;
+  file.flushed += file.end;
   file.end = 0;
 }
 
@@ -159,7 +161,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       buffer_size(other.buffer_size),
       begin(other.begin),
       end(other.end),
-      at_end(other.at_end) {
+      at_end(other.at_end),
+      flushed(other.flushed) {
   Reset(other);
 }
 
@@ -175,6 +178,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   begin = other.begin;
   end = other.end;
   at_end = other.at_end;
+  flushed = other.flushed;
   Reset(other);
   return *this;
 }
@@ -239,6 +243,32 @@ bool Close(TextFile& file) {
   if (!platform::CloseFile(file.handle, error_code) && file.error == 0) file.error = error_code;
   Reset(file);
   return file.error == 0;
+}
+
+uint64_t WrittenSize(const TextFile& file) { return file.flushed + file.end; }
+
+bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
+  if (file.mode != FileMode::kWriting || offset + size > WrittenSize(file)) return false;
+  while (size > 0 && offset < file.flushed) {
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(size, file.flushed - offset));
+    int error_code = 0;
+    const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, count, error_code);
+    if (got <= 0) {
+      if (got < 0 && file.error == 0) file.error = error_code;
+      return false;
+    }
+    offset += static_cast<uint64_t>(got);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  if (size > 0) std::memcpy(data, file.buffer.get() + (offset - file.flushed), size);
+  return true;
+}
+
+uint64_t CurrentSize(const TextFile& file) {
+  uint64_t size = 0;
+  if (file.mode == FileMode::kClosed || !platform::FileSize(file.handle, size)) return 0;
+  return size;
 }
 
 bool IsOpen(const TextFile& file) { return file.mode != FileMode::kClosed; }

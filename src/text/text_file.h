@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ struct TextFile {
   std::size_t begin = 0;     // reading: first unread byte; writing: unused
   std::size_t end = 0;       // reading: end of valid bytes; writing: bytes pending
   bool at_end = false;       // reading: end of file (or 0x1A) reached
+  uint64_t flushed = 0;      // writing: bytes handed to the platform so far
 };
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
@@ -71,6 +73,17 @@ void WriteText(TextFile& file, std::string_view text);
 /// write error, or the close itself failed (see `file.error`). Does nothing and
 /// returns true on a file that is not open.
 bool Close(TextFile& file);
+
+/// Bytes written to a file open for writing, pending ones included.
+uint64_t WrittenSize(const TextFile& file);
+
+/// Reads back `size` bytes that were written at `offset` of a file open for
+/// writing (from the buffer or the file). False, with `file.error` set when
+/// the platform failed, when they cannot be read.
+bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size);
+
+/// Size of an open file as the platform reports it; 0 when unknown.
+uint64_t CurrentSize(const TextFile& file);
 
 bool IsOpen(const TextFile& file);
 const std::string& FullPath(const TextFile& file);

@@ -1,0 +1,57 @@
+#include "dedup/line_index.h"
+
+#include <cstring>
+
+namespace vintrel {
+
+namespace {
+
+uint64_t Load64(const char* p) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// Multiplies to 128 bits and folds the halves: cheap and mixes every bit.
+uint64_t Fold(uint64_t a, uint64_t b) {
+  const __uint128_t product = static_cast<__uint128_t>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+constexpr uint64_t kSeed0 = 0xa0761d6478bd642full;
+constexpr uint64_t kSeed1 = 0xe7037ed1a0b428dbull;
+constexpr uint64_t kSeed2 = 0x8ebc6af09c88c6e3ull;
+
+}  // namespace
+
+uint64_t HashText(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  uint64_t h = kSeed0 ^ (n * kSeed2);
+  while (n > 16) {
+    h = Fold(Load64(p) ^ kSeed1, Load64(p + 8) ^ h);
+    p += 16;
+    n -= 16;
+  }
+  char tail[16] = {};
+  std::memcpy(tail, p, n);
+  h = Fold(Load64(tail) ^ kSeed1, Load64(tail + 8) ^ h);
+  return Fold(h ^ kSeed2, h ^ kSeed0);
+}
+
+void ResetLineIndex(LineIndex& index, uint64_t expected) {
+  uint64_t capacity = expected + expected / 2;
+  if (capacity < 1024) capacity = 1024;
+  index.slots.assign(capacity, 0);
+  index.count = 0;
+}
+
+bool LineIndexNeedsRoom(const LineIndex& index) {
+  return index.count * 4 >= index.slots.size() * 3;
+}
+
+void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset) {
+  FindOrInsertLine(index, hash, offset, [](uint64_t) { return false; });
+}
+
+}  // namespace vintrel

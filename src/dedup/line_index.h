@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vintrel {
+
+/// Set of distinct lines that holds no text: each slot keeps the offset of
+/// the line in the file written so far and a few bits of its hash. The text
+/// itself is compared against the file on a hash match, so memory stays at
+/// eight bytes a slot however long the lines are.
+struct LineIndex {
+  std::vector<uint64_t> slots;  // 0 empty; else (hash tag << 40) | (offset + 1)
+  uint64_t count = 0;
+};
+
+/// Largest offset a slot can hold (1 TiB).
+constexpr uint64_t kMaxLineOffset = (uint64_t{1} << 40) - 2;
+
+/// Fast 64-bit hash of a line's bytes.
+uint64_t HashText(std::string_view text);
+
+/// Empties the index and gives it room for about `expected` lines.
+void ResetLineIndex(LineIndex& index, uint64_t expected);
+
+/// True when the index is full enough to need a rebuild with more room.
+bool LineIndexNeedsRoom(const LineIndex& index);
+
+/// Enters a line known to be new.
+void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset);
+
+/// Looks up the line with `hash`; `same(offset)` tells whether the line stored
+/// at `offset` has the same text. When none has, the line is entered with
+/// `offset` and false is returned.
+template <typename Same>
+bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same) {
+  const uint64_t capacity = index.slots.size();
+  uint64_t position = static_cast<uint64_t>((static_cast<__uint128_t>(hash) * capacity) >> 64);
+  const uint64_t tag = hash & 0xFFFFFF;
+  for (;;) {
+    const uint64_t slot = index.slots[position];
+    if (slot == 0) {
+      index.slots[position] = (tag << 40) | (offset + 1);
+      ++index.count;
+      return false;
+    }
+    if ((slot >> 40) == tag && same((slot & ((uint64_t{1} << 40) - 1)) - 1)) return true;
+    if (++position == capacity) position = 0;
+  }
+}
+
+}  // namespace vintrel

@@ -1,0 +1,108 @@
+// Whole runs of the built program over the sample trees and small variants.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace vintrel::test {
+namespace {
+
+const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
+
+std::string Expected(const std::string& name) {
+  return ReadFile(std::string(VINTREL_TEST_DATA) + "/expected/" + name);
+}
+
+// A copy of a sample tree, so that runs may change it.
+std::string CopyExample(const TempDir& dir, const std::string& layout) {
+  const std::string base = dir.Path(layout);
+  std::filesystem::copy(std::string(VINTREL_SOURCE_DIR) + "/examples/" + layout, base,
+                        std::filesystem::copy_options::recursive);
+  return base;
+}
+
+TEST(WholeRunEndToEnd, BothLayoutsGiveTheHandCheckedFiles) {
+  for (const std::string layout : {"layout0", "layout1"}) {
+    TempDir dir;
+    const std::string base = CopyExample(dir, layout);
+    ProcessResult r = RunVintrelBinary({base, layout == "layout0" ? "0" : "1", "20190524", "merged.txt"},
+                                       {"LC_ALL=C"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(base + "/merged.bak"), Expected(layout + ".merged")) << layout;
+    EXPECT_EQ(ReadFile(base + "/merged.txt"), Expected(layout + ".reduced")) << layout;
+  }
+}
+
+TEST(WholeRunEndToEnd, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
+  TempDir dir;
+  const std::string base = CopyExample(dir, "layout1");
+  ProcessResult r = RunVintrelBinary({base, "1", "20190524", "merged.txt", "/delsource"}, {"LC_ALL=C"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Deleting of"), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(base + "/20190524 - SYS-A.log"));
+  EXPECT_FALSE(FileExists(base + "/Plant 2/20190524-SYS-C.log"));
+  EXPECT_TRUE(FileExists(base + "/20190523 - SYS-A.log"));
+  EXPECT_EQ(ReadFile(base + "/merged.txt"), Expected("layout1.reduced"));
+}
+
+// A log its writer still holds open is skipped, and kept by /delsource.
+TEST(WholeRunEndToEnd, SourceHeldByItsWriterIsSkippedAndKept) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t09:00:00,0\tb\r\n");
+  const int writer = open(dir.Path("B/20190524.log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+  close(writer);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n");
+  EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
+  EXPECT_EQ(ReadFile(dir.Path("B/20190524.log")), "2019-05-24\t09:00:00,0\tb\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
+}
+
+// The merged file of an earlier run of the same day matches the search; it
+// is held by the merge, so it is skipped, and it is never deleted.
+TEST(WholeRunEndToEnd, EarlierResultMetAsSourceIsSkipped) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "20190524.log"}).status, 0);
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "20190524.log", "/delsource"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, dir.Path("20190524.log") + " : file is in use\n");
+  EXPECT_EQ(r.out.find("Deleting of"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir.Path("20190524.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
+  EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
+}
+
+TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
+  TempDir dir;
+  const std::string line = "2019-05-24\t10:00:00,0\ta\r\n";
+  const std::string source = line + line;
+  WriteFile(dir.Path("A/20190524.log"), source);
+
+  // The output's folder is missing: the merge fails.
+  ProcessResult missing = RunVintrelBinary({dir.root, "0", "20190524", "none/out.txt", "/delsource"});
+  EXPECT_EQ(missing.status, 253);
+  EXPECT_EQ(missing.err, dir.Path("none/out.txt") + " : path not found\n");
+  EXPECT_EQ(ReadFile(dir.Path("A/20190524.log")), source);
+
+  // An output named .bak is its own backup: the removal fails and the merged
+  // file stays whole, so the source may go; its entries are in that file.
+  ProcessResult own = RunVintrelBinary({dir.root, "0", "20190524", "out.bak", "/delsource"});
+  EXPECT_EQ(own.status, 252);
+  EXPECT_EQ(own.err, "Renaming file failed!\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t" + line + "A\t" + line);
+  EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
+}
+
+}  // namespace
+}  // namespace vintrel::test

@@ -1,0 +1,159 @@
+#include "merge/merge.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "merge/merge_tree.h"
+#include "support/test_support.h"
+
+namespace vintrel {
+namespace {
+
+SourceCursor At(int hour, int minute, int second, SubSecond sub = 0) {
+  SourceCursor cursor;
+  cursor.entryTime = MakeEntryTime(2019, 5, 24, hour, minute, second);
+  cursor.subSecond = sub;
+  return cursor;
+}
+
+SourceCursor Exhausted() { return SourceCursor(); }
+
+TEST(CompareEntriesTest, OrdersByTimeThenSubSecondAsUnsigned) {
+  struct Case {
+    SourceCursor a, b;
+    int expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({Exhausted(), Exhausted(), 255});
+  cases.push_back({Exhausted(), At(0, 0, 0), 1});
+  cases.push_back({At(0, 0, 0), Exhausted(), -1});
+  cases.push_back({At(9, 0, 0), At(10, 0, 0), -1});
+  cases.push_back({At(10, 0, 0, 0), At(9, 59, 59, 999), 1});
+  cases.push_back({At(12, 0, 0, 5), At(12, 0, 0, 10), -1});  // whole numbers, not digits
+  cases.push_back({At(12, 0, 0, 7), At(12, 0, 0, 7), 0});
+  // A negative sub-second number is stored as a large unsigned one.
+  cases.push_back({At(12, 0, 0, ParseSubSecond("-1")), At(12, 0, 0, 999), 1});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(CompareEntries(cases[i].a, cases[i].b), cases[i].expected) << "case " << i;
+  }
+}
+
+TEST(SelectEarliestTest, ChoosesEarliestThenSmallestSubSecondThenLowestIndex) {
+  struct Case {
+    std::vector<std::pair<int, SubSecond>> cursors;  // seconds after 10:00:00, sub; -1 = none
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {{{-1, 0}}, -1},
+      {{{5, 0}}, 0},
+      {{{-1, 0}, {-1, 0}, {-1, 0}}, -1},
+      {{{3, 0}, {1, 0}, {2, 0}}, 1},
+      {{{1, 0}, {1, 0}, {1, 0}}, 0},
+      {{{-1, 0}, {2, 9}, {2, 3}, {-1, 0}, {2, 3}}, 2},
+      {{{4, 0}, {-1, 0}, {-1, 0}, {3, 0}}, 3},
+      {{{2, 1}, {3, 0}, {2, 0}, {2, 0}}, 2},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::vector<SourceCursor> cursors;
+    for (auto [seconds, sub] : cases[i].cursors) {
+      cursors.push_back(seconds < 0 ? Exhausted() : At(10, 0, seconds, sub));
+    }
+    int index = 7;
+    EXPECT_EQ(SelectEarliest(cursors, index), cases[i].expected >= 0) << "case " << i;
+    EXPECT_EQ(index, cases[i].expected) << "case " << i;
+  }
+}
+
+// The merge loop's tree must pick exactly the cursor SelectEarliest picks,
+// pass after pass, while cursors advance and run dry.
+TEST(MergeTreeTest, AlwaysAgreesWithSelectEarliest) {
+  std::mt19937 random(20190524);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 1 + random() % 40;
+    // Few distinct values, so that ties on time and sub-second are common.
+    auto next_entry = [&](SourceCursor& cursor) {
+      if (random() % 6 == 0) {
+        cursor = Exhausted();
+      } else {
+        const uint32_t sub_choices[] = {0, 1, 2, 0xFFFFFFFFu};
+        cursor = At(10, static_cast<int>(random() % 3), static_cast<int>(random() % 3), sub_choices[random() % 4]);
+      }
+    };
+    std::vector<SourceCursor> cursors(n);
+    for (SourceCursor& cursor : cursors) next_entry(cursor);
+    MergeTree tree;
+    BuildMergeTree(tree, cursors);
+    for (int pass = 0; pass < 200; ++pass) {
+      int expected = -1;
+      int actual = -1;
+      const bool chosen = SelectEarliest(cursors, expected);
+      ASSERT_EQ(MergeTreeWinner(tree, actual), chosen);
+      ASSERT_EQ(actual, expected) << "round " << round << " pass " << pass;
+      if (!chosen) break;
+      next_entry(cursors[static_cast<std::size_t>(actual)]);
+      ReplayMergeTree(tree, cursors, static_cast<uint32_t>(actual));
+    }
+  }
+}
+
+const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
+
+TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
+  test::TempDir dir;
+  // A and C are out of order; their later entries still come after the
+  // earlier ones, and a negative sub-second sorts after a positive one.
+  test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n2019-05-24\t09:00:00,0\ta2\r\n");
+  test::WriteFile(dir.Path("B/day.log"), "heading line\r\n2019-05-24\t09:30:00,0\tb1\r\n\r\n");
+  test::WriteFile(dir.Path("C/day.log"), "2019-05-24\t09:30:00,-1\tc1\r\n2019-05-24\t\tc2\r\n");
+  std::vector<bool> merged;
+  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
+                         dir.Path("out.txt"), &merged));
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")),
+            kHeading +
+                "B\t2019-05-24\t09:30:00,0\tb1\r\n"
+                "C\t2019-05-24\t09:30:00,-1\tc1\r\n"
+                "C\t2019-05-24\t\tc2\r\n"
+                "A\t2019-05-24\t10:00:00,0\ta1\r\n"
+                "A\t2019-05-24\t09:00:00,0\ta2\r\n");
+  EXPECT_EQ(merged, (std::vector<bool>{true, true, true}));
+}
+
+TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
+  test::MakeFolders(dir.Path("B/day.log"));  // a folder where a file was found
+  std::vector<bool> merged;
+  testing::internal::CaptureStderr();
+  const bool ok = MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
+                             dir.Path("out.txt"), &merged);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(err, dir.Path("B/day.log") + " : not a file\n" + dir.Path("C/day.log") + " : path not found\n");
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading + "A\t2019-05-24\t10:00:00,0\ta1\r\n");
+  EXPECT_EQ(merged, (std::vector<bool>{true, false, false}));
+}
+
+TEST(MergeFilesTest, EmptyListOrUnwritableOutputFailsWithoutTouchingTheOutput) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("out.txt"), "earlier result");
+  EXPECT_FALSE(MergeFiles(0, {}, dir.Path("out.txt")));
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
+  test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
+  std::vector<bool> merged;
+  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), &merged));
+  EXPECT_EQ(merged, std::vector<bool>{false});
+}
+
+TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("A/day.log"), "");
+  test::WriteFile(dir.Path("B/day.log"), "no entry here\r\nnor\there\r\n");
+  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt")));
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading);
+}
+
+}  // namespace
+}  // namespace vintrel
