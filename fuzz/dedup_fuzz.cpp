@@ -1,0 +1,64 @@
+// The duplicate removal over arbitrary files: the reduced file holds every
+// distinct trimmed line once, in the order of first occurrence, each ending in
+// CR LF, and the backup holds the input byte for byte.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "dedup/dedup.h"
+#include "fuzz_support.h"
+#include "text/text_helpers.h"
+
+using namespace vintrel;
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietConsole();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::Input input{data, size};
+  const uint8_t mode = input.Byte();
+  std::string bytes(input.Rest());
+  // Now and then a long first line, so that the lines after it are written
+  // past the output's first buffer and compared against the file on disk.
+  if (mode % 32 == 31) bytes.insert(0, std::string(kWriteBuffer - mode / 32, 'x') + "\r\n");
+
+  const std::string path = fuzz::ScratchFolder() + "merged.txt";
+  const std::string backup = fuzz::ScratchFolder() + "merged.bak";
+  fuzz::WriteBytes(path, bytes);
+  if (!SkipDuplicateLines(path)) fuzz::Fail("SkipDuplicateLines failed");
+
+  if (fuzz::ReadBytes(backup) != bytes) fuzz::Fail("the backup is not the input");
+
+  // The model: trimmed lines (a blank one as " "), the first of each text.
+  std::string expected;
+  std::unordered_set<std::string> seen;
+  for (const fuzz::RefLine& line : fuzz::ReferenceLines(bytes)) {
+    std::string text(TrimView(line.text));
+    if (text.empty()) text = " ";
+    if (seen.insert(text).second) expected += text + "\r\n";
+  }
+  const std::string reduced = fuzz::ReadBytes(path);
+  if (reduced != expected) {
+    // Name the first line that differs.
+    std::size_t at = 0;
+    while (at < reduced.size() && at < expected.size() && reduced[at] == expected[at]) ++at;
+    const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+    fuzz::Fail("reduced file differs at byte %zu: %s, expected %s", at,
+               fuzz::Show(std::string_view(reduced).substr(std::min(from, reduced.size()), 80)).c_str(),
+               fuzz::Show(std::string_view(expected).substr(from, 80)).c_str());
+  }
+  fuzz::Remove(path);
+  fuzz::Remove(backup);
+  return 0;
+}
