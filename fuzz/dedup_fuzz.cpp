@@ -1,11 +1,13 @@
 // The duplicate removal over arbitrary files: the reduced file holds every
 // distinct trimmed line once, in the order of first occurrence, each ending in
 // CR LF, and the backup holds the input byte for byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "dedup/dedup.h"
 #include "fuzz_support.h"
@@ -16,6 +18,23 @@ using namespace vintrel;
 namespace {
 
 constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::size_t kExpandedSize = 1300 * 1024;
+
+std::string Expanded(std::string_view bytes) {
+  const std::vector<fuzz::RefLine> lines = fuzz::ReferenceLines(bytes);
+  std::size_t round_size = 0;
+  for (const fuzz::RefLine& line : lines) round_size += line.text.size() + 4;
+  const std::size_t rounds = kExpandedSize / std::max<std::size_t>(round_size, 1) + 1;
+  std::string expanded;
+  for (std::size_t round = 0; round < rounds; ++round) {
+    for (const fuzz::RefLine& line : lines) {
+      expanded += line.text;
+      expanded += std::to_string(round % (rounds / 2 + 1));
+      expanded += line.end.empty() ? "\r\n" : line.end;
+    }
+  }
+  return expanded;
+}
 
 }  // namespace
 
@@ -31,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Now and then a long first line, so that the lines after it are written
   // past the output's first buffer and compared against the file on disk.
   if (mode % 32 == 31) bytes.insert(0, std::string(kWriteBuffer - mode / 32, 'x') + "\r\n");
+  // Rarely, the input's lines over and over with a round number behind each:
+  // a file of more than a megabyte whose index must grow several times, with
+  // the second half repeating the first, so that lines entered before a
+  // growth must still be found after it.
+  if (mode == 0x5A && !bytes.empty()) bytes = Expanded(bytes);
 
   const std::string path = fuzz::ScratchFolder() + "merged.txt";
   const std::string backup = fuzz::ScratchFolder() + "merged.bak";

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<std::string> sources;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string name = kNames[(i + setup / 2) % 3];
-    const std::string path = layout == 0 ? folder + name + std::to_string(i) + "/20190524.log"
+    const std::string path = layout == 0 ? folder + std::to_string(i) + "/" + name + "/20190524.log"
                                          : folder + std::to_string(i) + "/20190524 - " + name + ".log";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     fuzz::WriteBytes(path, texts[i]);
