@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dedup/dedup.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "text/console.h"
@@ -24,16 +25,28 @@ bool WasMerged(const RunState& state, std::size_t index) {
   return index < state.merged.size() && state.merged[index];
 }
 
+// The merged file is the only copy once the sources are gone, so it must be
+// on the disk, not just in the cache, before any of them goes.
+bool ResultsOnDisk(const RunState& state) {
+  bool ok = true;
+  for (const std::string& path : {state.OutputPath, BackupPath(state.OutputPath)}) {
+    int error_code = 0;
+    if (!path.empty() && platform::FileExists(path) && !platform::FlushToDisk(path, error_code)) ok = false;
+  }
+  return ok;
+}
+
 // Sources go only when their entries are safe elsewhere: after success, or
 // after a failed duplicate removal, which leaves the merged file as backup.
 // A failed merge keeps every source, since they hold the only copy.
 void DeleteSources(const RunState& state) {
   if (state.RunResult != kRunSuccess && state.RunResult != kRunDedupFailed) return;
+  const bool safe = ResultsOnDisk(state);
   for (std::size_t i = 0; i < state.SourceList.size(); ++i) {
     const std::string& path = state.SourceList[i];
     // An earlier result of the same day can match the search; it is our output now.
     if (path == state.OutputPath || platform::SameFile(path, state.OutputPath)) continue;
-    if (!WasMerged(state, i) || !platform::DeleteFile(path)) {
+    if (!safe || !WasMerged(state, i) || !platform::DeleteFile(path)) {
       WriteOutLine("Deleting of " + path + " failed!");
     }
   }

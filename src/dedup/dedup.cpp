@@ -112,28 +112,52 @@ bool SkipDuplicateLines(const std::string& outputPath) {
   WriteOutLine("  -> Read file...");
   LineIndex index;
   ResetLineIndex(index, ExpectedLines(CurrentSize(backup)));
-  std::string line;
+  // Lines are read a few ahead of their lookup, so that their slots are on
+  // the way into the cache by the time they are needed.
+  struct Pending {
+    std::string line;
+    std::string_view text;
+    uint64_t hash = 0;
+  };
+  constexpr std::size_t kAhead = 8;
+  Pending pending[kAhead];
+  std::size_t head = 0;
+  std::size_t queued = 0;
+  bool more = true;
+  auto read_ahead = [&](Pending& slot) {
+    if (!ReadLine(backup, slot.line)) return false;
+    slot.text = TrimView(slot.line);
+    if (slot.text.empty()) slot.text = " ";
+    slot.hash = HashText(slot.text);
+    PrefetchLine(index, slot.hash);
+    return true;
+  };
+  for (; queued < kAhead && (more = read_ahead(pending[queued])); ++queued) {
+  }
   std::string scratch;
   bool ok = true;
   // Each new line is written as soon as it is met: the output is the same as
   // writing the distinct lines afterwards in the order of first occurrence.
-  while (ReadLine(backup, line)) {
-    std::string_view text = TrimView(line);
-    if (text.empty()) text = " ";
+  while (queued > 0) {
+    Pending& current = pending[head];
+    const std::string_view text = current.text;
     const uint64_t offset = WrittenSize(output);
     if (offset > kMaxLineOffset) {
       WriteErrLine(FormatText("Error while writing %s : file too large", outputPath.c_str()));
       ok = false;
       break;
     }
-    const bool seen = FindOrInsertLine(index, HashText(text), offset, [&](uint64_t at) {
+    const bool seen = FindOrInsertLine(index, current.hash, offset, [&](uint64_t at) {
       return SameLineAt(output, at, text, scratch);
     });
-    if (seen) continue;
-    WriteText(output, text);
-    WriteText(output, "\n");
-    if (output.error != 0) break;
-    if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) break;
+    if (!seen) {
+      WriteText(output, text);
+      WriteText(output, "\n");
+      if (output.error != 0) break;
+      if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) break;
+    }
+    if (!more || !(more = read_ahead(current))) --queued;
+    head = (head + 1) % kAhead;
   }
   if (backup.error != 0) {
     WriteIoErrorLine("reading", backupPath, backup);

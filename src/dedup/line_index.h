@@ -30,13 +30,23 @@ bool LineIndexNeedsRoom(const LineIndex& index);
 /// Enters a line known to be new.
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset);
 
+inline uint64_t SlotOf(const LineIndex& index, uint64_t hash) {
+  return static_cast<uint64_t>((static_cast<__uint128_t>(hash) * index.slots.size()) >> 64);
+}
+
+/// Starts loading the slot a later lookup of `hash` will look at first: the
+/// table is far larger than the caches, and each lookup would wait for it.
+inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
+  __builtin_prefetch(index.slots.data() + SlotOf(index, hash));
+}
+
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored
 /// at `offset` has the same text. When none has, the line is entered with
 /// `offset` and false is returned.
 template <typename Same>
 bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same) {
   const uint64_t capacity = index.slots.size();
-  uint64_t position = static_cast<uint64_t>((static_cast<__uint128_t>(hash) * capacity) >> 64);
+  uint64_t position = SlotOf(index, hash);
   const uint64_t tag = hash & 0xFFFFFF;
   for (;;) {
     const uint64_t slot = index.slots[position];

@@ -63,9 +63,16 @@ bool CloseFile(int handle, int& error_code);
 /// The platform's own message for an error number.
 std::string ErrorMessage(int error_code);
 
-/// Moves `from` to `to`, replacing a file at `to`, atomically; the data is
-/// flushed to disk first. False with `error_code` set when nothing moved.
+/// Moves `from` to `to`, replacing a file at `to`, atomically; the new name is
+/// on disk when it returns. False with `error_code` set when nothing moved.
 bool RenameReplacing(const std::string& from, const std::string& to, int& error_code);
+
+/// True when something exists at `path`.
+bool FileExists(const std::string& path);
+
+/// Writes the file's data out to the disk. False with `error_code` set when
+/// that failed (a missing file included).
+bool FlushToDisk(const std::string& path, int& error_code);
 
 /// Removes a file. False when it could not be removed (missing included).
 bool DeleteFile(const std::string& path);

@@ -184,10 +184,15 @@ OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
   OpenResult result = OpenLocked(path, O_RDWR | O_CREAT, fd);
   if (result.status == OpenStatus::kAccessDenied) result = OpenLocked(path, O_WRONLY | O_CREAT, fd);
   if (result.status != OpenStatus::kOk) return result;
-  int cut;
-  do {
-    cut = ftruncate(fd, 0);
-  } while (cut != 0 && errno == EINTR);
+  // A file that is empty already is left alone: cutting it anyway makes some
+  // file systems write it out on close as if it had been replaced.
+  struct stat st;
+  int cut = 0;
+  if (fstat(fd, &st) != 0 || st.st_size != 0) {
+    do {
+      cut = ftruncate(fd, 0);
+    } while (cut != 0 && errno == EINTR);
+  }
   if (cut != 0) {
     const int error_code = errno;
     CloseQuietly(fd);
@@ -271,18 +276,6 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error_
     error_code = EINVAL;
     return false;
   }
-  if (S_ISREG(from_stat.st_mode)) {
-    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-      const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-      const int sync_error = errno;
-      close(fd);
-      if (!synced) {
-        error_code = sync_error;
-        return false;
-      }
-    }
-  }
   if (rename(from.c_str(), to.c_str()) != 0) {
     error_code = errno;
     return false;
@@ -296,6 +289,23 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error_
     close(folder_fd);
   }
   return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool FlushToDisk(const std::string& path, int& error_code) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error_code = errno;
+    return false;
+  }
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  if (!synced) error_code = errno;
+  close(fd);
+  return synced;
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
