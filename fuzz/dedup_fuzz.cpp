@@ -18,18 +18,23 @@ using namespace vintrel;
 namespace {
 
 constexpr std::size_t kWriteBuffer = 256 * 1024;
-constexpr std::size_t kExpandedSize = 1300 * 1024;
+constexpr std::size_t kExpandedSize = 2 * 1024 * 1024;
 
 std::string Expanded(std::string_view bytes) {
+  // Lines of about 48 bytes, three quarters of them distinct: short enough
+  // for the index to run out of room, long enough to keep the count of lines,
+  // and the time a run takes, down.
+  constexpr std::size_t kLineSize = 40;
   const std::vector<fuzz::RefLine> lines = fuzz::ReferenceLines(bytes);
   std::size_t round_size = 0;
-  for (const fuzz::RefLine& line : lines) round_size += line.text.size() + 4;
+  for (const fuzz::RefLine& line : lines) round_size += std::max(line.text.size(), kLineSize) + 8;
   const std::size_t rounds = kExpandedSize / std::max<std::size_t>(round_size, 1) + 1;
   std::string expanded;
   for (std::size_t round = 0; round < rounds; ++round) {
     for (const fuzz::RefLine& line : lines) {
       expanded += line.text;
-      expanded += std::to_string(round % (rounds / 2 + 1));
+      if (line.text.size() < kLineSize) expanded.append(kLineSize - line.text.size(), '.');
+      expanded += std::to_string(round % (rounds * 3 / 4 + 1));
       expanded += line.end.empty() ? "\r\n" : line.end;
     }
   }
@@ -51,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // past the output's first buffer and compared against the file on disk.
   if (mode % 32 == 31) bytes.insert(0, std::string(kWriteBuffer - mode / 32, 'x') + "\r\n");
   // Rarely, the input's lines over and over with a round number behind each:
-  // a file of more than a megabyte whose index must grow several times, with
-  // the second half repeating the first, so that lines entered before a
-  // growth must still be found after it.
+  // a file of two megabytes whose index must grow after more than one megabyte
+  // of output, with the last
+  // quarter repeating the first, so that lines entered before a growth must
+  // still be found after it.
   if (mode == 0x5A && !bytes.empty()) bytes = Expanded(bytes);
 
   const std::string path = fuzz::ScratchFolder() + "merged.txt";
