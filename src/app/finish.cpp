@@ -71,8 +71,15 @@ void ShowMessageBox(const std::string& message) {
 }  // namespace
 
 void RunFinishingActions(const RunState& state, const RunHooks& hooks) {
-  if (state.delsource) DeleteSources(state);
+  DeleteSourcesWhenAsked(state);
+  ReportRunOutcome(state, hooks);
+}
 
+void DeleteSourcesWhenAsked(const RunState& state) {
+  if (state.delsource) DeleteSources(state);
+}
+
+void ReportRunOutcome(const RunState& state, const RunHooks& hooks) {
   const char* message = FailureMessage(state.RunResult);
   if (state.RunResult == kRunSuccess) {
     if (state.show) OpenOnDesktop(state);

@@ -4,11 +4,15 @@
 
 namespace vintrel {
 
-/// After the phases: deletes the sources when asked (only after success or a
-/// failed duplicate removal, never the merged file, never a source that was
-/// not merged), opens the result or reports the failure, and after a failure
-/// runs the epilogue.
+/// After the phases: DeleteSourcesWhenAsked, then ReportRunOutcome.
 void RunFinishingActions(const RunState& state, const RunHooks& hooks);
+
+/// Deletes the sources when asked: only after success or a failed duplicate
+/// removal, never the merged file, never a source that was not merged.
+void DeleteSourcesWhenAsked(const RunState& state);
+
+/// Opens the result or reports the failure, and after a failure runs the epilogue.
+void ReportRunOutcome(const RunState& state, const RunHooks& hooks);
 
 /// "Error: <code>", "Press any key", then the wait for a key.
 void RunFailureEpilogue(int32_t runResult, const RunHooks& hooks);

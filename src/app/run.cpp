@@ -85,10 +85,17 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   }
   state.LogfileNameType = ParseLayoutNumber(args[2]);
 
+  int hold = -1;
   if (!NormalizeFolder(state.BaseFolder)) {
     state.RunResult = kRunBaseFolderEmpty;
   } else {
     state.OutputPath = state.BaseFolder + state.OutputFileName;
+    // Runs that write into one folder take turns, from the search to the
+    // deletion of the sources: a run that began between another's merge and
+    // its duplicate removal would have it back up the reduced file, and one
+    // that searched while another deleted would overwrite the other's result
+    // with a part of the day.
+    hold = platform::HoldFolder(state.OutputPath.substr(0, state.OutputPath.rfind('/') + 1));
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
     SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
@@ -99,7 +106,10 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     }
   }
 
-  RunFinishingActions(state, hooks);
+  DeleteSourcesWhenAsked(state);
+  // Released before any wait for a key, so that no run waits on a person.
+  platform::ReleaseFolder(hold);
+  ReportRunOutcome(state, hooks);
   return state.RunResult;
 }
 

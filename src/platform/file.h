@@ -80,6 +80,15 @@ bool DeleteFile(const std::string& path);
 /// True when both paths name the same existing file (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
+/// Waits until this process alone holds `folder` among all processes that
+/// hold folders this way, and returns the hold for ReleaseFolder. -1 when the
+/// folder cannot be held (missing, or no locks on its file system); the caller
+/// then goes on without.
+int HoldFolder(const std::string& folder);
+
+/// Gives up a hold from HoldFolder; -1 is ignored.
+void ReleaseFolder(int hold);
+
 /// Raises the limit on open files as far as the platform allows.
 void RaiseOpenFileLimit();
 

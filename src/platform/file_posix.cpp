@@ -317,6 +317,26 @@ bool SameFile(const std::string& a, const std::string& b) {
          a_stat.st_ino == b_stat.st_ino;
 }
 
+int HoldFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    CloseQuietly(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseFolder(int hold) {
+  if (hold < 0) return;
+  flock(hold, LOCK_UN);
+  close(hold);
+}
+
 void RaiseOpenFileLimit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
