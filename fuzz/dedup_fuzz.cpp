@@ -60,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // of output, with the last
   // quarter repeating the first, so that lines entered before a growth must
   // still be found after it.
-  if (mode == 0x5A && !bytes.empty()) bytes = Expanded(bytes);
+  // Such a run takes half a second, so at most one in 64 gets it; the first
+  // always does, which is the one that replays a saved input.
+  static unsigned expansions_due = 0;
+  if (mode == 0x5A && !bytes.empty() && expansions_due++ % 64 == 0) bytes = Expanded(bytes);
 
   const std::string path = fuzz::ScratchFolder() + "merged.txt";
   const std::string backup = fuzz::ScratchFolder() + "merged.bak";
