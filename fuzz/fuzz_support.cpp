@@ -28,8 +28,10 @@ void QuietConsole() {
 
 const std::string& ScratchFolder() {
   if (g_scratch.empty()) {
-    // /dev/shm keeps the many small files off the disk when it is there.
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    // The runner names a folder that it removes even after a crash; /dev/shm
+    // keeps the many small files off the disk when it is there.
+    const char* base = std::getenv("VINTREL_FUZZ_SCRATCH");
+    if (base == nullptr || *base == '\0') base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
     g_scratch = std::string(base) + "/vintrel-fuzz-" + std::to_string(getpid()) + "/";
     std::error_code error;
     std::filesystem::remove_all(g_scratch, error);
