@@ -1,7 +1,8 @@
 // The date and time parsers under each date order, with assorted separators,
 // month names and day-period designators: whatever they accept is a real
-// calendar date or time of day, and what the conventions themselves write is
-// read back unchanged.
+// calendar date or time of day, and dates and times written in the
+// conventions' own ways (numbers, two-digit years, month names, the 12-hour
+// clock) read back unchanged.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,11 @@ const Names kFrenchMonths{"janvier", "f\xC3\xA9vrier", "mars",      "avril",   "
                           "juillet", "ao\xC3\xBBt",    "septembre", "octobre", "novembre", "d\xC3\xA9" "cembre"};
 const Names kFrenchAbbrev{"janv.", "f\xC3\xA9vr.", "mars",  "avr.", "mai",  "juin",
                           "juil.", "ao\xC3\xBBt",  "sept.", "oct.", "nov.", "d\xC3\xA9" "c."};
+
+const char* const kEnglishMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+const char* const kEnglishAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -73,6 +79,14 @@ void CheckAnyText(std::string_view text, const DateConventions& conventions) {
   if (time_read && text.empty()) fuzz::Fail("an empty text read as a time");
 }
 
+void ExpectDate(const std::string& text, const DateConventions& conventions, int year, int month, int day) {
+  CalendarDate date;
+  if (!ParseDateText(text, conventions, date) || date.year != year || date.month != month || date.day != day) {
+    fuzz::Fail("date %s not read back as %04d-%02d-%02d (%s)", fuzz::Show(text).c_str(), year, month, day,
+               OrderName(conventions.order));
+  }
+}
+
 // A date and time written the way the conventions write them must read back.
 void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   if (!IsPunct(conventions.date_separator) || !IsPunct(conventions.time_separator)) return;
@@ -95,18 +109,57 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   std::snprintf(time_text, sizeof time_text, "%02d%c%02d%c%02d", hour, t, minute, t, second);
   const std::string both = std::string(date_text) + " " + time_text;
 
-  for (const std::string& text : {std::string(date_text), both}) {
-    CalendarDate date;
-    if (!ParseDateText(text, conventions, date) || date.year != year || date.month != month || date.day != day) {
-      fuzz::Fail("date %s not read back (%s)", fuzz::Show(text).c_str(), OrderName(conventions.order));
-    }
-  }
+  ExpectDate(date_text, conventions, year, month, day);
+  ExpectDate(both, conventions, year, month, day);
   for (const std::string& text : {std::string(time_text), both}) {
     TimeOfDay time;
     if (!ParseTimeText(text, conventions, time) || time.hour != hour || time.minute != minute ||
         time.second != second) {
       fuzz::Fail("time %s not read back (%s)", fuzz::Show(text).c_str(), OrderName(conventions.order));
     }
+  }
+
+  const uint8_t style = input.Byte();
+  // Two-digit years stand for 1930-2029.
+  if (year >= 1930 && year <= 2029) {
+    const std::string short_year = std::to_string(year % 100 + 100).substr(1);
+    std::string text = date_text;
+    text.replace(conventions.order == DateOrder::kYearMonthDay ? 0 : text.size() - 4, 4, short_year);
+    // A year first needs its four digits to be told from a day.
+    if (conventions.order != DateOrder::kYearMonthDay) ExpectDate(text, conventions, year, month, day);
+  }
+
+  // Month names: English, or the locale's, full or abbreviated.
+  const std::string& locale_name =
+      style & 1 ? conventions.abbrev_months[month - 1] : conventions.months[month - 1];
+  const std::string english = style & 1 ? kEnglishAbbrev[month - 1] : kEnglishMonths[month - 1];
+  const std::string& name = style & 2 && !locale_name.empty() ? locale_name : english;
+  char named[64];
+  switch (style >> 2 & 3) {
+    case 0: std::snprintf(named, sizeof named, "%d %s %04d", day, name.c_str(), year); break;
+    case 1: std::snprintf(named, sizeof named, "%s %d, %04d", name.c_str(), day, year); break;
+    default: {
+      // Between dashes an abbreviation goes without its dot.
+      std::string bare = name;
+      while (!bare.empty() && bare.back() == '.') bare.pop_back();
+      std::snprintf(named, sizeof named, "%04d-%s-%02d", year, bare.c_str(), day);
+      break;
+    }
+  }
+  ExpectDate(named, conventions, year, month, day);
+
+  // The 12-hour clock with English or the locale's designators.
+  const bool pm = hour >= 12;
+  std::string designator = pm ? "PM" : "AM";
+  if (style & 0x10) designator = pm ? "p" : "a";
+  if (style & 0x20 && !(pm ? conventions.pm : conventions.am).empty()) designator = pm ? conventions.pm : conventions.am;
+  char twelve[48];
+  std::snprintf(twelve, sizeof twelve, "%d%c%02d%c%02d %s", hour % 12 == 0 ? 12 : hour % 12, t, minute, t, second,
+                designator.c_str());
+  TimeOfDay time;
+  if (!ParseTimeText(twelve, conventions, time) || time.hour != hour || time.minute != minute ||
+      time.second != second) {
+    fuzz::Fail("time %s not read back", fuzz::Show(twelve).c_str());
   }
 }
 
