@@ -3,15 +3,18 @@
 // calendar date or time of day, and dates and times written in the
 // conventions' own ways (numbers, two-digit years, month names, the 12-hour
 // clock) read back unchanged.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "merge/date_time.h"
+#include "platform/locale.h"
 
 using namespace vintrel;
 
@@ -200,6 +203,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       conventions.am = "AM";
       conventions.pm = "PM";
       break;
+  }
+
+  // Or the conventions as derived from a locale's formats, any text at all.
+  if ((setup & 0xC0) == 0xC0) {
+    platform::LocaleTimeInfo info;
+    std::string_view rest(reinterpret_cast<const char*>(input.data), input.size);
+    const std::vector<std::string_view> lines = fuzz::SplitAt(rest, '\n');
+    info.date_format = lines[0];
+    if (lines.size() > 1) info.time_format = lines[1];
+    info.am = conventions.am;
+    info.pm = conventions.pm;
+    info.months = conventions.months;
+    info.abbrev_months = conventions.abbrev_months;
+    conventions = ConventionsFromLocale(info);
+    const int order = static_cast<int>(conventions.order);
+    if (order < 0 || order > 2) fuzz::Fail("formats %s gave order %d", fuzz::Show(info.date_format).c_str(), order);
+    const std::size_t used = std::min(rest.size(), info.date_format.size() + info.time_format.size() + 2);
+    input.data += used;
+    input.size -= used;
   }
 
   CheckRoundTrip(input, conventions);

@@ -1,4 +1,4 @@
-// The merge over two to eight arbitrary sources, against a plain model: the
+// The merge over one to eight arbitrary sources, against a plain model: the
 // entries that ReadNextEntry finds in each source, taken earliest first (time
 // stamp, then sub-second, then source order), each exactly once, behind its
 // system name, after the heading.
@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::Input input{data, size};
   const uint8_t setup = input.Byte();
   const int32_t layout = setup & 1;
-  // Sources are cut from the input at 0x1E; two to eight of them, so that the
+  // Sources are cut from the input at 0x1E; one to eight of them, so that the
   // merge meets counts on both sides of a power of two.
   std::vector<std::string_view> texts = fuzz::SplitAt(input.Rest(), '\x1E');
-  if (texts.size() < 2) texts.resize(2);
+  if (texts.size() < 2 && !(setup & 0x80)) texts.resize(2);
   if (texts.size() > 8) texts.resize(8);
 
   // Layout 0 names a system by its folder, any other by the file name.
