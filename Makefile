@@ -1,6 +1,9 @@
 # Convenience front end over CMake + Ninja.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -8,7 +11,7 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize install bench bench-micro fuzz clean
+.PHONY: all setup demo test test-sanitize install bench bench-micro fuzz fuzz-build fuzz-smoke clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -35,6 +38,21 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+## The fuzz targets, built with clang, libFuzzer, ASan and UBSan (see fuzz/README.md).
+fuzz-build:
+	./scripts/setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVINTREL_FUZZ=ON -DVINTREL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+
+## Each fuzz target for FUZZ_SECONDS; what they find is kept in $(FUZZ_BUILD)/corpus.
+fuzz: fuzz-build
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) grow
+
+## Each fuzz target for a few seconds on a copy of the repository's corpus.
+fuzz-smoke: fuzz-build
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS) smoke
+
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -51,4 +69,4 @@ bench-micro:
 	./build-bench/bench/vintrel_micro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,115 @@
+// The merge over one to eight arbitrary sources, against a plain model: the
+// entries that ReadNextEntry finds in each source, taken earliest first (time
+// stamp, then sub-second, then source order), each exactly once, behind its
+// system name, after the heading.
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "merge/entry.h"
+#include "merge/merge.h"
+#include "merge/system_name.h"
+#include "text/text_helpers.h"
+
+using namespace vintrel;
+
+namespace {
+
+constexpr std::string_view kHeading =
+    "Orlavi: Version 2, 3, 1, 0\r\n"
+    "\r\n"
+    "System Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
+
+struct ModelEntry {
+  EntryTime time;
+  SubSecond sub_second = 0;
+  std::string line;  // system name, TAB, source line
+};
+
+std::vector<ModelEntry> EntriesOf(const std::string& path, int32_t layout) {
+  SourceCursor cursor;
+  OpenFailure failure;
+  if (!OpenForReading(cursor.file, path, failure)) fuzz::Fail("open %s failed", path.c_str());
+  cursor.systemName = GetSystemName(FullPath(cursor.file), layout);
+  std::vector<ModelEntry> entries;
+  while (ReadNextEntry(cursor)) entries.push_back({cursor.entryTime, cursor.subSecond, cursor.mergedLine});
+  return entries;
+}
+
+bool Before(const ModelEntry& a, const ModelEntry& b) {
+  if (IsEarlier(a.time, b.time)) return true;
+  if (IsLater(a.time, b.time)) return false;
+  return a.sub_second < b.sub_second;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietConsole();
+  std::setlocale(LC_ALL, "C.UTF-8");
+  AdoptTextLocale();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::Input input{data, size};
+  const uint8_t setup = input.Byte();
+  const int32_t layout = setup & 1;
+  // Sources are cut from the input at 0x1E; one to eight of them, so that the
+  // merge meets counts on both sides of a power of two.
+  std::vector<std::string_view> texts = fuzz::SplitAt(input.Rest(), '\x1E');
+  if (texts.size() < 2 && !(setup & 0x80)) texts.resize(2);
+  if (texts.size() > 8) texts.resize(8);
+
+  // Layout 0 names a system by its folder, any other by the file name.
+  static const char* const kNames[] = {"Alpha", "Beta", "Alpha"};
+  const std::string folder = fuzz::ScratchFolder() + "merge/";
+  std::vector<std::string> sources;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string name = kNames[(i + setup / 2) % 3];
+    const std::string path = layout == 0 ? folder + std::to_string(i) + "/" + name + "/20190524.log"
+                                         : folder + std::to_string(i) + "/20190524 - " + name + ".log";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    fuzz::WriteBytes(path, texts[i]);
+    sources.push_back(path);
+  }
+
+  std::vector<std::vector<ModelEntry>> entries;
+  for (const std::string& source : sources) entries.push_back(EntriesOf(source, layout));
+  std::string expected(kHeading);
+  std::vector<std::size_t> next(sources.size(), 0);
+  for (;;) {
+    int chosen = -1;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (next[i] == entries[i].size()) continue;
+      if (chosen < 0 || Before(entries[i][next[i]], entries[chosen][next[chosen]])) chosen = static_cast<int>(i);
+    }
+    if (chosen < 0) break;
+    expected += entries[chosen][next[chosen]++].line + "\r\n";
+  }
+
+  const std::string output = folder + "merged.txt";
+  std::vector<bool> merged;
+  if (!MergeFiles(layout, sources, output, &merged)) fuzz::Fail("MergeFiles failed");
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (!merged[i]) fuzz::Fail("source %zu not reported as merged", i);
+    if (fuzz::ReadBytes(sources[i]) != texts[i]) fuzz::Fail("source %zu changed", i);
+  }
+  const std::string result = fuzz::ReadBytes(output);
+  if (result != expected) {
+    std::size_t at = 0;
+    while (at < result.size() && at < expected.size() && result[at] == expected[at]) ++at;
+    const std::size_t from = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;
+    fuzz::Fail("merged file differs at byte %zu: %s, expected %s", at,
+               fuzz::Show(std::string_view(result).substr(std::min(from, result.size()), 80)).c_str(),
+               fuzz::Show(std::string_view(expected).substr(std::min(from, expected.size()), 80)).c_str());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
