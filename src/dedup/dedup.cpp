@@ -17,7 +17,7 @@ constexpr std::size_t kChunkSize = 1 << 20;
 
 // Room for the lines a file of `size` bytes is likely to hold; the index
 // grows when lines turn out shorter.
-uint64_t ExpectedLines(uint64_t size) { return size / 80; }
+uint64_t ExpectedLines(uint64_t size) { return size / 96; }
 
 // Every line in the output is its text followed by CR LF, and no text holds
 // an LF, so comparing text + CR LF with the bytes at `offset` compares the
@@ -119,7 +119,7 @@ bool SkipDuplicateLines(const std::string& outputPath) {
     std::string_view text;
     uint64_t hash = 0;
   };
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;
   Pending pending[kAhead];
   std::size_t head = 0;
   std::size_t queued = 0;

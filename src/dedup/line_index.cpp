@@ -43,7 +43,7 @@ uint64_t HashText(std::string_view text) {
 }
 
 void ResetLineIndex(LineIndex& index, uint64_t expected) {
-  uint64_t capacity = expected + expected / 2;
+  uint64_t capacity = expected + expected / 3;
   if (capacity < 1024) capacity = 1024;
   // Every lookup lands on another page of a table far larger than the caches;
   // with large pages the address translations stay cached as well.

@@ -91,8 +91,15 @@ bool ReadNextEntry(SourceCursor& cursor) {
   const DateConventions& conventions =
       cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
 
-  while (ReadLine(cursor.file, cursor.line)) {
-    const std::string_view line = cursor.line;
+  // The line is read straight behind the system name: the merged line needs
+  // no copy of its own.
+  cursor.mergedLine.assign(cursor.systemName);
+  cursor.mergedLine.push_back('\t');
+  const std::size_t prefix = cursor.mergedLine.size();
+  for (;;) {
+    cursor.mergedLine.resize(prefix);
+    if (!ReadLineAppend(cursor.file, cursor.mergedLine)) break;
+    const std::string_view line = std::string_view(cursor.mergedLine).substr(prefix);
     if (line.empty()) continue;
     const int32_t first_tab = FindChar(line, '\t');
     if (first_tab < 0) continue;
@@ -132,9 +139,6 @@ bool ReadNextEntry(SourceCursor& cursor) {
 
     cursor.entryTime = entry_time;
     cursor.subSecond = sub_second;
-    cursor.mergedLine.assign(cursor.systemName);
-    cursor.mergedLine.push_back('\t');
-    cursor.mergedLine.append(line);
     PrefetchNextLine(cursor.file);
     return true;
   }

@@ -48,7 +48,6 @@ struct SourceCursor {
   const DateConventions* conventions = nullptr;
 
   // Reused between calls so that reading allocates nothing per line.
-  std::string line;
   std::string lastDateText;
   CalendarDate lastDate;
   bool lastDateValid = false;

@@ -9,6 +9,8 @@ namespace vintrel {
 
 namespace {
 
+constexpr std::size_t kSourceBufferBudget = 8 << 20;
+
 constexpr std::string_view kHeading =
     "Orlavi: Version 2, 3, 1, 0\n"
     "\n"
@@ -71,7 +73,11 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
   WriteText(output, kHeading);
 
   std::vector<SourceCursor> cursors(sourceList.size());
+  // Buffers share a fixed budget: with hundreds of sources, full-size ones
+  // would cost memory and push each other out of the caches.
+  const std::size_t buffer_size = kSourceBufferBudget / sourceList.size();
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
+    cursors[i].file.buffer_request = buffer_size;
     OpenFailure failure;
     if (!OpenForReading(cursors[i].file, sourceList[i], failure)) WriteOpenFailureLine(failure);
   }

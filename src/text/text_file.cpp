@@ -12,6 +12,7 @@ namespace vintrel {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kMinBufferSize = 16 * 1024;
 constexpr std::size_t kMaxDescription = 254;
 constexpr char kEndOfFileMark = '\x1A';
 constexpr std::size_t kShortText = 16;
@@ -70,8 +71,10 @@ bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writ
 
   file.handle = handle;
   file.mode = writing ? FileMode::kWriting : FileMode::kReading;
-  file.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  file.buffer_size = kBufferSize;
+  const std::size_t size =
+      file.buffer_request == 0 ? kBufferSize : std::clamp(file.buffer_request, kMinBufferSize, kBufferSize);
+  file.buffer = std::make_unique_for_overwrite<char[]>(size);
+  file.buffer_size = size;
   file.begin = 0;
   file.end = 0;
   file.at_end = false;
@@ -168,7 +171,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       begin(other.begin),
       end(other.end),
       at_end(other.at_end),
-      flushed(other.flushed) {
+      flushed(other.flushed),
+      buffer_request(other.buffer_request) {
   Reset(other);
 }
 
@@ -185,6 +189,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   end = other.end;
   at_end = other.at_end;
   flushed = other.flushed;
+  buffer_request = other.buffer_request;
   Reset(other);
   return *this;
 }
@@ -199,7 +204,12 @@ bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure)
 
 bool ReadLine(TextFile& file, std::string& line) {
   line.clear();
+  return ReadLineAppend(file, line);
+}
+
+bool ReadLineAppend(TextFile& file, std::string& text) {
   if (file.mode != FileMode::kReading || file.error != 0) return false;
+  const std::size_t start_size = text.size();
   bool read_any = false;
   for (;;) {
     if (file.begin == file.end) {
@@ -211,13 +221,13 @@ bool ReadLine(TextFile& file, std::string& line) {
     const void* lf = std::memchr(start, '\n', available);
     if (lf != nullptr) {
       const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      line.append(start, length);
+      text.append(start, length);
       file.begin += length + 1;
       // The CR may have come with the previous block; it still stood right before the LF.
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (text.size() > start_size && text.back() == '\r') text.pop_back();
       return true;
     }
-    line.append(start, available);
+    text.append(start, available);
     file.begin = file.end;
     read_any = true;
   }

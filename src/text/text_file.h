@@ -56,6 +56,7 @@ struct TextFile {
   std::size_t end = 0;       // reading: end of valid bytes; writing: bytes pending
   bool at_end = false;       // reading: end of file (or 0x1A) reached
   uint64_t flushed = 0;      // writing: bytes handed to the platform so far
+  std::size_t buffer_request = 0;  // buffer size for the next open; 0: the default (256 KiB)
 };
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
@@ -68,6 +69,9 @@ bool ReadLine(TextFile& file, std::string& line);
 /// Starts loading the bytes that the next ReadLine will hand out. For a reader
 /// among many whose turn comes rarely: by then its buffer has left the caches.
 void PrefetchNextLine(const TextFile& file);
+
+/// Same as ReadLine, but appends the line to `text` instead of replacing it.
+bool ReadLineAppend(TextFile& file, std::string& text);
 
 /// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
 /// `file.error` and reported by Close.
