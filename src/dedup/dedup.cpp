@@ -69,10 +69,6 @@ bool GrowIndex(LineIndex& index, TextFile& output) {
   return true;
 }
 
-void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
-  WriteErrLine(FormatText("Error while %s %s : %s", doing, path.c_str(), DescribeError(file).c_str()));
-}
-
 }  // namespace
 
 std::string BackupPath(const std::string& outputPath) {

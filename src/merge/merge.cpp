@@ -3,7 +3,6 @@
 #include "merge/merge_tree.h"
 #include "merge/system_name.h"
 #include "text/console.h"
-#include "text/text_helpers.h"
 
 namespace vintrel {
 
@@ -15,10 +14,6 @@ constexpr std::string_view kHeading =
     "Orlavi: Version 2, 3, 1, 0\n"
     "\n"
     "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
-
-void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
-  WriteErrLine(FormatText("Error while %s %s : %s", doing, path.c_str(), DescribeError(file).c_str()));
-}
 
 }  // namespace
 

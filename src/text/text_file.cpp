@@ -320,4 +320,8 @@ std::string DescribeError(const TextFile& file) {
   return file.error == 0 ? std::string() : platform::ErrorMessage(file.error);
 }
 
+void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
+  WriteErrLine(std::string("Error while ") + doing + " " + path + " : " + DescribeError(file));
+}
+
 }  // namespace vintrel

@@ -99,4 +99,7 @@ const std::string& FullPath(const TextFile& file);
 /// Description of the file's recorded I/O error ("" when there is none).
 std::string DescribeError(const TextFile& file);
 
+/// The I/O error line on standard error: "Error while <doing> <path> : <cause>".
+void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file);
+
 }  // namespace vintrel
