@@ -150,7 +150,11 @@ bool SkipDuplicateLines(const std::string& outputPath) {
       WriteText(output, text);
       WriteText(output, "\n");
       if (output.error != 0) break;
-      if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) break;
+      if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) {
+        WriteIoErrorLine("reading", outputPath, output);
+        ok = false;
+        break;
+      }
     }
     if (!more || !(more = read_ahead(current))) --queued;
     head = (head + 1) % kAhead;
