@@ -114,6 +114,7 @@ bool SkipDuplicateLines(const std::string& outputPath) {
     std::string line;
     std::string_view text;
     uint64_t hash = 0;
+    bool in_buffer = false;  // `text` points into the reader's buffer
   };
   constexpr std::size_t kAhead = 16;
   Pending pending[kAhead];
@@ -121,8 +122,20 @@ bool SkipDuplicateLines(const std::string& outputPath) {
   std::size_t queued = 0;
   bool more = true;
   auto read_ahead = [&](Pending& slot) {
-    if (!ReadLine(backup, slot.line)) return false;
-    slot.text = TrimView(slot.line);
+    std::string_view raw;
+    slot.in_buffer = ReadLineInBuffer(backup, raw);
+    if (!slot.in_buffer) {
+      // The buffer is about to be refilled under the lines still waiting.
+      for (Pending& other : pending) {
+        if (&other == &slot || !other.in_buffer) continue;
+        other.line.assign(other.text);
+        other.text = other.line;
+        other.in_buffer = false;
+      }
+      if (!ReadLine(backup, slot.line)) return false;
+      raw = slot.line;
+    }
+    slot.text = TrimView(raw);
     if (slot.text.empty()) slot.text = " ";
     slot.hash = HashText(slot.text);
     PrefetchLine(index, slot.hash);
@@ -147,8 +160,7 @@ bool SkipDuplicateLines(const std::string& outputPath) {
       return SameLineAt(output, at, text, scratch);
     });
     if (!seen) {
-      WriteText(output, text);
-      WriteText(output, "\n");
+      WriteLine(output, text);
       if (output.error != 0) break;
       if (LineIndexNeedsRoom(index) && !GrowIndex(index, output)) {
         WriteIoErrorLine("reading", outputPath, output);

@@ -1,6 +1,7 @@
 #include "dedup/line_index.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/memory.h"
@@ -47,16 +48,17 @@ void ResetLineIndex(LineIndex& index, uint64_t expected) {
   if (capacity < 1024) capacity = 1024;
   // Every lookup lands on another page of a table far larger than the caches;
   // with large pages the address translations stay cached as well.
-  std::vector<uint64_t> slots;
-  slots.reserve(capacity);
-  platform::AdviseLargePages(slots.data(), capacity * sizeof(uint64_t));
-  slots.assign(capacity, 0);
-  index.slots = std::move(slots);
+  const std::size_t bytes = capacity * sizeof(uint64_t);
+  auto* slots = static_cast<uint64_t*>(platform::AllocateZeroed(bytes));
+  if (slots == nullptr) throw std::bad_alloc();
+  platform::AdviseLargePages(slots, bytes);
+  index.slots = std::unique_ptr<uint64_t[], LineSlotsRelease>(slots, LineSlotsRelease{bytes});
+  index.capacity = capacity;
   index.count = 0;
 }
 
 bool LineIndexNeedsRoom(const LineIndex& index) {
-  return index.count * 4 >= index.slots.size() * 3;
+  return index.count * 4 >= index.capacity * 3;
 }
 
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset) {

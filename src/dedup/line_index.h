@@ -1,17 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
+
+#include "platform/memory.h"
 
 namespace vintrel {
+
+// The slots come zeroed from the system, not from the heap.
+struct LineSlotsRelease {
+  std::size_t bytes = 0;
+  void operator()(uint64_t* data) const { platform::FreeZeroed(data, bytes); }
+};
 
 /// Set of distinct lines that holds no text: each slot keeps the offset of
 /// the line in the file written so far and a few bits of its hash. The text
 /// itself is compared against the file on a hash match, so memory stays at
 /// eight bytes a slot however long the lines are.
 struct LineIndex {
-  std::vector<uint64_t> slots;  // 0 empty; else (hash tag << 40) | (offset + 1)
+  std::unique_ptr<uint64_t[], LineSlotsRelease> slots;  // 0 empty; else (hash tag << 40) | (offset + 1)
+  uint64_t capacity = 0;
   uint64_t count = 0;
 };
 
@@ -31,13 +41,13 @@ bool LineIndexNeedsRoom(const LineIndex& index);
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset);
 
 inline uint64_t SlotOf(const LineIndex& index, uint64_t hash) {
-  return static_cast<uint64_t>((static_cast<__uint128_t>(hash) * index.slots.size()) >> 64);
+  return static_cast<uint64_t>((static_cast<__uint128_t>(hash) * index.capacity) >> 64);
 }
 
 /// Starts loading the slot a later lookup of `hash` will look at first: the
 /// table is far larger than the caches, and each lookup would wait for it.
 inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
-  __builtin_prefetch(index.slots.data() + SlotOf(index, hash));
+  __builtin_prefetch(index.slots.get() + SlotOf(index, hash));
 }
 
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored
@@ -45,7 +55,7 @@ inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
 /// `offset` and false is returned.
 template <typename Same>
 bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same) {
-  const uint64_t capacity = index.slots.size();
+  const uint64_t capacity = index.capacity;
   uint64_t position = SlotOf(index, hash);
   const uint64_t tag = hash & 0xFFFFFF;
   for (;;) {

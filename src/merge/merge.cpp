@@ -96,14 +96,25 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
     advance(i);
   }
 
+  // A system name comes from a file name, which may hold an LF; the lines
+  // themselves never do.
+  bool names_hold_lf = false;
+  for (const SourceCursor& cursor : cursors) {
+    if (cursor.systemName.find('\n') != std::string::npos) names_hold_lf = true;
+  }
+
   MergeTree tree;
   BuildMergeTree(tree, cursors);
   int index = -1;
   // Writing stops at the first write error: the rest could only be lost too.
   while (output.error == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors[static_cast<std::size_t>(index)];
-    WriteText(output, cursor.mergedLine);
-    WriteText(output, "\n");
+    if (names_hold_lf) {
+      WriteText(output, cursor.mergedLine);
+      WriteText(output, "\n");
+    } else {
+      WriteLine(output, cursor.mergedLine);
+    }
     advance(static_cast<std::size_t>(index));
     ReplayMergeTree(tree, cursors, static_cast<uint32_t>(index));
   }

@@ -10,4 +10,10 @@ namespace vintrel::platform {
 /// Only a hint: it does nothing where large pages are not offered.
 void AdviseLargePages(void* data, std::size_t size);
 
+/// `size` bytes of zeroed memory straight from the system, which zeroes pages
+/// on first touch anyway: zeroing a fresh table again would touch every page
+/// one more time. Null when refused. Release with FreeZeroed.
+void* AllocateZeroed(std::size_t size);
+void FreeZeroed(void* data, std::size_t size);
+
 }  // namespace vintrel::platform

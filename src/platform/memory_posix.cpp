@@ -19,4 +19,14 @@ void AdviseLargePages(void* data, std::size_t size) {
 #endif
 }
 
+void* AllocateZeroed(std::size_t size) {
+  if (size == 0) return nullptr;
+  void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
+void FreeZeroed(void* data, std::size_t size) {
+  if (data != nullptr) munmap(data, size);
+}
+
 }  // namespace vintrel::platform

@@ -234,6 +234,18 @@ bool ReadLineAppend(TextFile& file, std::string& text) {
   return read_any && file.error == 0;
 }
 
+bool ReadLineInBuffer(TextFile& file, std::string_view& line) {
+  if (file.mode != FileMode::kReading || file.error != 0 || file.begin == file.end) return false;
+  const char* start = file.buffer.get() + file.begin;
+  const void* lf = std::memchr(start, '\n', file.end - file.begin);
+  if (lf == nullptr) return false;
+  std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+  file.begin += length + 1;
+  if (length > 0 && start[length - 1] == '\r') --length;
+  line = std::string_view(start, length);
+  return true;
+}
+
 void PrefetchNextLine(const TextFile& file) {
 #if defined(__GNUC__) || defined(__clang__)
   if (file.mode != FileMode::kReading) return;
@@ -275,6 +287,20 @@ void WriteText(TextFile& file, std::string_view text) {
     data += length + 1;
     size -= length + 1;
   }
+}
+
+void WriteLine(TextFile& file, std::string_view text) {
+  if (file.mode != FileMode::kWriting || file.error != 0) return;
+  if (text.size() + 2 <= file.buffer_size - file.end) {
+    char* out = file.buffer.get() + file.end;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+    file.end += text.size() + 2;
+    return;
+  }
+  Put(file, text.data(), text.size());
+  Put(file, "\r\n", 2);
 }
 
 bool Close(TextFile& file) {

@@ -66,6 +66,12 @@ bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure)
 /// error, which `file.error` then records).
 bool ReadLine(TextFile& file, std::string& line);
 
+/// Takes the next line, without its line end, as a view into the file's
+/// buffer, when the buffer holds all of it; the view lasts until the next read
+/// of the file. False, with nothing taken, when the line is not wholly in the
+/// buffer (or the file is at its end): ReadLine then takes it.
+bool ReadLineInBuffer(TextFile& file, std::string_view& line);
+
 /// Starts loading the bytes that the next ReadLine will hand out. For a reader
 /// among many whose turn comes rarely: by then its buffer has left the caches.
 void PrefetchNextLine(const TextFile& file);
@@ -76,6 +82,9 @@ bool ReadLineAppend(TextFile& file, std::string& text);
 /// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
 /// `file.error` and reported by Close.
 void WriteText(TextFile& file, std::string_view text);
+
+/// Writes `text`, which holds no LF, and then CR LF.
+void WriteLine(TextFile& file, std::string_view text);
 
 /// Flushes and releases the file. Returns false when the file had a read or
 /// write error, or the close itself failed (see `file.error`). Does nothing and

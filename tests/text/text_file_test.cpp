@@ -25,13 +25,23 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-std::vector<std::string> ReadAllLines(const std::string& path) {
+// `in_buffer`: lines are taken from the buffer where they lie wholly in it.
+std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = false) {
   TextFile file;
   OpenFailure failure;
   EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
   std::vector<std::string> lines;
   std::string line;
-  while (ReadLine(file, line)) lines.push_back(line);
+  std::string_view view;
+  for (;;) {
+    if (in_buffer && ReadLineInBuffer(file, view)) {
+      lines.emplace_back(view);
+    } else if (ReadLine(file, line)) {
+      lines.push_back(line);
+    } else {
+      break;
+    }
+  }
   EXPECT_EQ(file.error, 0);
   EXPECT_FALSE(ReadLine(file, line));  // the end stays the end
   EXPECT_TRUE(Close(file));
@@ -71,6 +81,7 @@ TEST(TextFileRead, LineEndsControlCharactersAndEnd) {
     const std::string path = dir.Path(std::to_string(i) + ".log");
     WriteFile(path, rows[i].bytes);
     EXPECT_EQ(ReadAllLines(path), rows[i].lines) << "row " << i;
+    EXPECT_EQ(ReadAllLines(path, true), rows[i].lines) << "row " << i;
   }
 }
 
@@ -93,6 +104,7 @@ TEST(TextFileRead, LongLinesAcrossBlocks) {
   const std::string third(10000, 'c');
   WriteFile(path, first + "\r\n" + second + "\r\n" + third + "\r\nlast" + "\x1A" + "hidden\r\n");
   EXPECT_EQ(ReadAllLines(path), (std::vector<std::string>{first, second, third, "last"}));
+  EXPECT_EQ(ReadAllLines(path, true), (std::vector<std::string>{first, second, third, "last"}));
 }
 
 TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
@@ -125,6 +137,17 @@ TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
   }
   WriteAll(path, texts);
   EXPECT_EQ(ReadAllLines(path), lines);
+  const std::string bytes = ReadFile(path);
+
+  // WriteLine adds the CR LF itself.
+  {
+    TextFile file;
+    OpenFailure failure;
+    ASSERT_TRUE(OpenForWriting(file, path, failure)) << Describe(failure);
+    for (const std::string& line : lines) WriteLine(file, line);
+    ASSERT_TRUE(Close(file)) << DescribeError(file);
+  }
+  EXPECT_EQ(ReadFile(path), bytes);
 }
 
 TEST(TextFileOpen, FailuresNameTheirCause) {
