@@ -6,6 +6,7 @@
 
 #include "app/finish.h"
 #include "dedup/dedup.h"
+#include "dedup/line_scan.h"
 #include "discovery/search.h"
 #include "merge/merge.h"
 #include "platform/file.h"
@@ -99,9 +100,18 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
     SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
-    if (!MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.merged)) {
+    // The repeated lines are found while the merge writes, on the other
+    // processor; the duplicate removal then only copies.
+    DuplicateScan scan;
+    uint64_t expected_bytes = 0;
+    for (const std::string& source : state.SourceList) expected_bytes += platform::FileSizeAt(source);
+    StartDuplicateScan(scan, expected_bytes);
+    const bool merged = MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.merged,
+                                   &scan.tap);
+    FinishDuplicateScan(scan);
+    if (!merged) {
       state.RunResult = kRunMergeFailed;
-    } else if (!SkipDuplicateLines(state.OutputPath)) {
+    } else if (!SkipDuplicateLines(state.OutputPath, &scan)) {
       state.RunResult = kRunDedupFailed;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dedup/line_index.h"
+#include "dedup/line_scan.h"
 #include "platform/file.h"
 #include "text/console.h"
 #include "text/text_file.h"
@@ -69,43 +70,9 @@ bool GrowIndex(LineIndex& index, TextFile& output) {
   return true;
 }
 
-}  // namespace
-
-std::string BackupPath(const std::string& outputPath) {
-  std::string drive, dir, fname, ext;
-  SplitPath(outputPath, drive, dir, fname, ext);
-  // Parts too long to split: there is no backup name beside the output.
-  if (drive.empty() && dir.empty() && fname.empty() && ext.empty()) return std::string();
-  return FormatText("%s%s%s.bak", drive.c_str(), dir.c_str(), fname.c_str());
-}
-
-bool SkipDuplicateLines(const std::string& outputPath) {
-  WriteOutLine("-> Skip duplicate lines...");
-  const std::string backupPath = BackupPath(outputPath);
-  int rename_error = 0;
-  // Renaming a file onto itself "succeeds" on POSIX, and the output would
-  // then be emptied: a backup path naming the output is refused first.
-  if (backupPath.empty() || backupPath == outputPath || platform::SameFile(outputPath, backupPath) ||
-      !platform::RenameReplacing(outputPath, backupPath, rename_error)) {
-    WriteErrLine("Renaming file failed!");
-    return false;
-  }
-
-  TextFile backup;
-  OpenFailure backup_failure;
-  if (!OpenForReading(backup, backupPath, backup_failure)) {
-    WriteOpenFailureLine(backup_failure);
-    return false;
-  }
-  TextFile output;
-  OpenFailure output_failure;
-  if (!OpenForWriting(output, outputPath, output_failure)) {
-    WriteOpenFailureLine(output_failure);
-    Close(backup);
-    return false;
-  }
-
-  WriteOutLine("  -> Read file...");
+// Writes each distinct trimmed line once, finding the repeats itself. False
+// when a line could not be checked (with its error line).
+bool WriteDistinctLines(TextFile& backup, TextFile& output, const std::string& outputPath) {
   LineIndex index;
   ResetLineIndex(index, ExpectedLines(CurrentSize(backup)));
   // Lines are read a few ahead of their lookup, so that their slots are on
@@ -135,8 +102,7 @@ bool SkipDuplicateLines(const std::string& outputPath) {
       if (!ReadLine(backup, slot.line)) return false;
       raw = slot.line;
     }
-    slot.text = TrimView(raw);
-    if (slot.text.empty()) slot.text = " ";
+    slot.text = NormalizedLine(raw);
     slot.hash = HashText(slot.text);
     PrefetchLine(index, slot.hash);
     return true;
@@ -170,6 +136,84 @@ bool SkipDuplicateLines(const std::string& outputPath) {
     }
     if (!more || !(more = read_ahead(current))) --queued;
     head = (head + 1) % kAhead;
+  }
+  return ok;
+}
+
+// Writes the lines the scan did not find repeated. False when the file does
+// not hold the lines the scan saw, so that its findings cannot be used.
+bool WriteUnrepeatedLines(TextFile& backup, TextFile& output, const DuplicateScan& scan) {
+  uint64_t number = 0;
+  std::string line;
+  std::string_view raw;
+  for (;;) {
+    if (!ReadLineInBuffer(backup, raw)) {
+      if (!ReadLine(backup, line)) break;
+      raw = line;
+    }
+    if (number >= scan.lines) return false;
+    if (!IsRepeatedLine(scan, number)) {
+      WriteLine(output, NormalizedLine(raw));
+      if (output.error != 0) return true;
+    }
+    ++number;
+  }
+  return backup.error != 0 || number == scan.lines;
+}
+
+}  // namespace
+
+std::string BackupPath(const std::string& outputPath) {
+  std::string drive, dir, fname, ext;
+  SplitPath(outputPath, drive, dir, fname, ext);
+  // Parts too long to split: there is no backup name beside the output.
+  if (drive.empty() && dir.empty() && fname.empty() && ext.empty()) return std::string();
+  return FormatText("%s%s%s.bak", drive.c_str(), dir.c_str(), fname.c_str());
+}
+
+bool SkipDuplicateLines(const std::string& outputPath, const DuplicateScan* scan) {
+  WriteOutLine("-> Skip duplicate lines...");
+  const std::string backupPath = BackupPath(outputPath);
+  int rename_error = 0;
+  // Renaming a file onto itself "succeeds" on POSIX, and the output would
+  // then be emptied: a backup path naming the output is refused first.
+  if (backupPath.empty() || backupPath == outputPath || platform::SameFile(outputPath, backupPath) ||
+      !platform::RenameReplacing(outputPath, backupPath, rename_error)) {
+    WriteErrLine("Renaming file failed!");
+    return false;
+  }
+
+  TextFile backup;
+  TextFile output;
+  const auto open_both = [&] {
+    OpenFailure backup_failure;
+    if (!OpenForReading(backup, backupPath, backup_failure)) {
+      WriteOpenFailureLine(backup_failure);
+      return false;
+    }
+    OpenFailure output_failure;
+    if (!OpenForWriting(output, outputPath, output_failure)) {
+      WriteOpenFailureLine(output_failure);
+      Close(backup);
+      return false;
+    }
+    return true;
+  };
+  if (!open_both()) return false;
+
+  WriteOutLine("  -> Read file...");
+  bool ok = true;
+  // The scan made during the merge holds for the file only if nothing changed
+  // it since; a file that turns out to differ is done again the long way.
+  if (scan != nullptr && scan->complete && CurrentSize(backup) == scan->bytes) {
+    if (!WriteUnrepeatedLines(backup, output, *scan)) {
+      Close(backup);
+      Close(output);
+      if (!open_both()) return false;
+      ok = WriteDistinctLines(backup, output, outputPath);
+    }
+  } else {
+    ok = WriteDistinctLines(backup, output, outputPath);
   }
   if (backup.error != 0) {
     WriteIoErrorLine("reading", backupPath, backup);

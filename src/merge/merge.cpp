@@ -51,7 +51,7 @@ bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
 }
 
 bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, std::vector<bool>* merged) {
+                const std::string& outputPath, std::vector<bool>* merged, ByteTap* tap) {
   WriteOutLine("-> Merge files...");
   if (merged != nullptr) merged->assign(sourceList.size(), false);
   if (sourceList.empty()) {
@@ -65,6 +65,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
     WriteOpenFailureLine(output_failure);
     return false;
   }
+  if (tap != nullptr) AttachTap(output, *tap);
   WriteText(output, kHeading);
 
   std::vector<SourceCursor> cursors(sourceList.size());

@@ -56,6 +56,11 @@ bool FileSize(int handle, uint64_t& size);
 /// Writes all `size` bytes; false with `error_code` set on failure.
 bool WriteFile(int handle, const char* data, std::size_t size, int& error_code);
 
+/// A second handle on an open file, for reading back what is written through
+/// the first from another thread; -1 when none can be had.
+int OpenReadBack(int handle);
+void CloseReadBack(int handle);
+
 /// Releases the file and its exclusive hold; false with `error_code` set when
 /// the platform reports an error on closing.
 bool CloseFile(int handle, int& error_code);
@@ -69,6 +74,9 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error_
 
 /// True when something exists at `path`.
 bool FileExists(const std::string& path);
+
+/// Size in bytes of the file at `path`; 0 when it cannot be had.
+uint64_t FileSizeAt(const std::string& path);
 
 /// Writes the file's data out to the disk. False with `error_code` set when
 /// that failed (a missing file included).

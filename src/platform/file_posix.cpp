@@ -224,6 +224,12 @@ std::ptrdiff_t ReadFileAt(int handle, uint64_t offset, char* data, std::size_t s
   }
 }
 
+int OpenReadBack(int handle) { return fcntl(handle, F_DUPFD_CLOEXEC, 0); }
+
+void CloseReadBack(int handle) {
+  if (handle >= 0) close(handle);
+}
+
 bool FileSize(int handle, uint64_t& size) {
   struct stat st;
   if (fstat(handle, &st) != 0) return false;
@@ -289,6 +295,12 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error_
     close(folder_fd);
   }
   return true;
+}
+
+uint64_t FileSizeAt(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 bool FileExists(const std::string& path) {

@@ -1,15 +1,74 @@
 #include "text/text_file.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/file.h"
+#include "text/byte_tap.h"
 #include "text/console.h"
 
 namespace vintrel {
 
+// Filled buffers are written on a thread of their own. Copying into fresh
+// page-cache pages is the larger part of writing a big file, and this way it
+// overlaps the work that fills the next buffer. A file that fits one buffer
+// never starts the thread.
+struct WriteBehind {
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    uint64_t offset = 0;
+  };
+
+  int handle = -1;
+  ByteTap* tap = nullptr;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Block> pending;  // in file order; the front one is being written
+  std::vector<std::unique_ptr<char[]>> spare;
+  std::size_t buffers = 0;    // allocated besides the file's own one
+  uint64_t written = 0;       // bytes before the first pending one, all in the file
+  int error = 0;              // first write error; nothing is written after it
+  bool closing = false;
+  std::thread thread;
+};
+
+void WriteBehindRelease::operator()(WriteBehind* behind) const { delete behind; }
+
 namespace {
+
+// Buffers in flight besides the one being filled: enough to ride out a slow
+// write, few enough to keep memory flat.
+constexpr std::size_t kBuffersBehind = 3;
+
+void WriteBlocks(WriteBehind& behind) {
+  std::unique_lock lock(behind.mutex);
+  for (;;) {
+    behind.changed.wait(lock, [&] { return !behind.pending.empty() || behind.closing; });
+    if (behind.pending.empty()) return;
+    const char* data = behind.pending.front().data.get();
+    const std::size_t size = behind.pending.front().size;
+    int error_code = 0;
+    bool ok = true;
+    if (behind.error == 0) {
+      lock.unlock();
+      ok = platform::WriteFile(behind.handle, data, size, error_code);
+      if (ok && behind.tap != nullptr) FeedTap(*behind.tap, data, size);
+      lock.lock();
+    }
+    if (!ok && behind.error == 0) behind.error = error_code;
+    behind.written += size;
+    behind.spare.push_back(std::move(behind.pending.front().data));
+    behind.pending.pop_front();
+    behind.changed.notify_all();
+  }
+}
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kMinBufferSize = 16 * 1024;
@@ -40,6 +99,8 @@ void Reset(TextFile& file) {
   file.end = 0;
   file.at_end = false;
   file.flushed = 0;
+  file.behind.reset();
+  file.tap = nullptr;
 }
 
 bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writing) {
@@ -108,12 +169,57 @@ bool Refill(TextFile& file) {
   return true;
 }
 
-void Flush(TextFile& file) {
+// Hands the filled buffer on for writing and takes an empty one. The last
+// buffer of a file that never needed a second one is written here.
+void Flush(TextFile& file, bool last = false) {
   if (file.end == 0) return;
-  int error_code = 0;
-  if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) file.error = error_code;
+  if (last && !file.behind) {
+    int error_code = 0;
+    if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) {
+      file.error = error_code;
+    } else if (file.tap != nullptr) {
+      FeedTap(*file.tap, file.buffer.get(), file.end);
+    }
+    file.flushed += file.end;
+    file.end = 0;
+    return;
+  }
+  if (!file.behind) {
+    file.behind.reset(new WriteBehind);
+    file.behind->handle = file.handle;
+    file.behind->tap = file.tap;
+    file.behind->written = file.flushed;
+    file.behind->thread = std::thread(WriteBlocks, std::ref(*file.behind));
+  }
+  WriteBehind& behind = *file.behind;
+  std::unique_lock lock(behind.mutex);
+  behind.pending.push_back(WriteBehind::Block{std::move(file.buffer), file.end, file.flushed});
+  behind.changed.notify_all();
   file.flushed += file.end;
   file.end = 0;
+  if (behind.spare.empty() && behind.buffers < kBuffersBehind) {
+    ++behind.buffers;
+    file.buffer = std::make_unique_for_overwrite<char[]>(file.buffer_size);
+  } else {
+    behind.changed.wait(lock, [&] { return !behind.spare.empty(); });
+    file.buffer = std::move(behind.spare.back());
+    behind.spare.pop_back();
+  }
+  if (behind.error != 0 && file.error == 0) file.error = behind.error;
+}
+
+// Waits until every buffer handed on is in the file and stops the writer.
+void FinishWriting(TextFile& file) {
+  if (!file.behind) return;
+  WriteBehind& behind = *file.behind;
+  {
+    std::lock_guard lock(behind.mutex);
+    behind.closing = true;
+    behind.changed.notify_all();
+  }
+  behind.thread.join();
+  if (behind.error != 0 && file.error == 0) file.error = behind.error;
+  file.behind.reset();
 }
 
 void Put(TextFile& file, const char* data, std::size_t size) {
@@ -172,7 +278,9 @@ TextFile::TextFile(TextFile&& other) noexcept
       end(other.end),
       at_end(other.at_end),
       flushed(other.flushed),
-      buffer_request(other.buffer_request) {
+      behind(std::move(other.behind)),
+      buffer_request(other.buffer_request),
+      tap(other.tap) {
   Reset(other);
 }
 
@@ -189,7 +297,9 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   end = other.end;
   at_end = other.at_end;
   flushed = other.flushed;
+  behind = std::move(other.behind);
   buffer_request = other.buffer_request;
+  tap = other.tap;
   Reset(other);
   return *this;
 }
@@ -260,6 +370,13 @@ void PrefetchNextLine(const TextFile& file) {
 #endif
 }
 
+void AttachTap(TextFile& file, ByteTap& tap) {
+  if (file.mode != FileMode::kWriting) return;
+  file.tap = &tap;
+  std::lock_guard lock(tap.mutex);
+  if (tap.handle < 0) tap.handle = platform::OpenReadBack(file.handle);
+}
+
 void WriteText(TextFile& file, std::string_view text) {
   if (file.mode != FileMode::kWriting || file.error != 0) return;
   const char* data = text.data();
@@ -305,7 +422,11 @@ void WriteLine(TextFile& file, std::string_view text) {
 
 bool Close(TextFile& file) {
   if (file.mode == FileMode::kClosed) return true;
-  if (file.mode == FileMode::kWriting && file.error == 0) Flush(file);
+  if (file.mode == FileMode::kWriting) {
+    if (file.error == 0) Flush(file, true);
+    FinishWriting(file);
+    if (file.tap != nullptr) EndTap(*file.tap, file.error != 0);
+  }
   int error_code = 0;
   if (!platform::CloseFile(file.handle, error_code) && file.error == 0) file.error = error_code;
   Reset(file);
@@ -317,7 +438,27 @@ uint64_t WrittenSize(const TextFile& file) { return file.flushed + file.end; }
 bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
   if (file.mode != FileMode::kWriting || offset + size > WrittenSize(file)) return false;
   while (size > 0 && offset < file.flushed) {
-    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(size, file.flushed - offset));
+    uint64_t in_file = file.flushed;
+    if (file.behind) {
+      WriteBehind& behind = *file.behind;
+      std::lock_guard lock(behind.mutex);
+      in_file = behind.written;
+      if (offset >= in_file) {
+        // Still in a buffer waiting to be written; it cannot change meanwhile.
+        for (const WriteBehind::Block& block : behind.pending) {
+          if (size == 0) break;
+          if (offset >= block.offset + block.size) continue;
+          const std::size_t count =
+              static_cast<std::size_t>(std::min<uint64_t>(size, block.offset + block.size - offset));
+          std::memcpy(data, block.data.get() + (offset - block.offset), count);
+          offset += count;
+          data += count;
+          size -= count;
+        }
+        continue;
+      }
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(size, in_file - offset));
     int error_code = 0;
     const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, count, error_code);
     if (got <= 0) {

@@ -35,6 +35,14 @@ void WriteOpenFailureLine(const OpenFailure& failure);
 
 enum class FileMode { kClosed, kReading, kWriting };
 
+struct ByteTap;
+
+/// The writing of filled buffers on a thread of its own (see text_file.cpp).
+struct WriteBehind;
+struct WriteBehindRelease {
+  void operator()(WriteBehind* behind) const;
+};
+
 /// A file opened exclusively, either for reading lines or for writing text.
 /// Lines end in CR LF or LF on reading; every LF written becomes CR LF.
 /// Closing (or destroying) an open file flushes it and releases its lock.
@@ -55,8 +63,10 @@ struct TextFile {
   std::size_t begin = 0;     // reading: first unread byte; writing: unused
   std::size_t end = 0;       // reading: end of valid bytes; writing: bytes pending
   bool at_end = false;       // reading: end of file (or 0x1A) reached
-  uint64_t flushed = 0;      // writing: bytes handed to the platform so far
+  uint64_t flushed = 0;      // writing: bytes handed on for writing so far
+  std::unique_ptr<WriteBehind, WriteBehindRelease> behind;  // writing: from the second buffer on
   std::size_t buffer_request = 0;  // buffer size for the next open; 0: the default (256 KiB)
+  ByteTap* tap = nullptr;    // writing: gets every byte once it is in the file
 };
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
@@ -78,6 +88,10 @@ void PrefetchNextLine(const TextFile& file);
 
 /// Same as ReadLine, but appends the line to `text` instead of replacing it.
 bool ReadLineAppend(TextFile& file, std::string& text);
+
+/// Hands every byte written from now on to `tap` once it is in the file, and
+/// ends the tap when the file is closed. For a file open for writing.
+void AttachTap(TextFile& file, ByteTap& tap);
 
 /// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
 /// `file.error` and reported by Close.

@@ -349,7 +349,9 @@ TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
     OpenFailure failure;
     if (!OpenForWriting(file, path, failure)) _exit(11);
     const std::string line(99, 'w');
-    for (int i = 0; i < 5000; ++i) {
+    // Full buffers are written behind the caller's back, so the error shows
+    // a few buffers later; writing must then stop.
+    for (int i = 0; i < 200000 && file.error == 0; ++i) {
       WriteText(file, line);
       WriteText(file, "\n");
     }

@@ -1,0 +1,246 @@
+#include "dedup/line_scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "dedup/line_index.h"
+#include "text/text_helpers.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr char kEndOfFileMark = '\x1A';
+// Lines are hashed this many ahead of their lookup, so that their slots are
+// on the way into the cache by then.
+constexpr std::size_t kAhead = 16;
+constexpr std::size_t kRereadSize = 1 << 20;
+
+// Splits a byte stream into lines exactly as ReadLine splits a file: at LF,
+// less one CR before it; the bytes after the last LF are a last line of their
+// own. A line that spans two pieces is put together in `carry`.
+struct LineSplitter {
+  std::string carry;
+  std::string joined;  // the line `carry` became; lasts until the next piece
+  uint64_t carry_start = 0;
+  uint64_t position = 0;  // stream offset of the next byte
+};
+
+template <typename OnLine>
+bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& on_line) {
+  const uint64_t base = splitter.position;
+  splitter.position += size;
+  const char* p = data;
+  const char* const end = data + size;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lf == nullptr) {
+      if (splitter.carry.empty()) splitter.carry_start = base + static_cast<uint64_t>(p - data);
+      splitter.carry.append(p, end);
+      return true;
+    }
+    std::string_view line(p, static_cast<std::size_t>(lf - p));
+    uint64_t start = base + static_cast<uint64_t>(p - data);
+    if (!splitter.carry.empty()) {
+      splitter.carry.append(line);
+      splitter.joined.swap(splitter.carry);
+      splitter.carry.clear();
+      line = splitter.joined;
+      start = splitter.carry_start;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    p = lf + 1;
+    if (!on_line(line, start)) return false;
+  }
+  return true;
+}
+
+struct Pending {
+  std::string_view text;
+  uint64_t start = 0;
+  uint64_t hash = 0;
+};
+
+struct ScanState {
+  DuplicateScan& scan;
+  LineIndex index;
+  LineSplitter splitter;
+  std::vector<Pending> pending;
+  const char* chunk = nullptr;  // the piece being split, and where it starts
+  uint64_t chunk_start = 0;
+  std::size_t chunk_size = 0;
+  std::string scratch;
+};
+
+void MarkRepeated(DuplicateScan& scan, uint64_t line) {
+  scan.repeated[line / 64] |= uint64_t{1} << (line % 64);
+}
+
+// Whether the line starting at `at` (an earlier one, so whole in the file)
+// has `text` as its trimmed text. Reads it from the piece in memory when it
+// lies there, else back from the file; false in `ok` when that failed.
+bool SameLineAt(ScanState& state, uint64_t at, std::string_view text, bool& ok) {
+  if (at >= state.chunk_start && at < state.chunk_start + state.chunk_size) {
+    const char* begin = state.chunk + (at - state.chunk_start);
+    const char* end = state.chunk + state.chunk_size;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+    if (lf != nullptr) {
+      std::string_view line(begin, static_cast<std::size_t>(lf - begin));
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return NormalizedLine(line) == text;
+    }
+  }
+  std::string& line = state.scratch;
+  line.clear();
+  std::size_t want = text.size() * 2 + 64;
+  uint64_t position = at;
+  for (;;) {
+    const std::size_t old_size = line.size();
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<uint64_t>(want, state.splitter.position - position));
+    if (count == 0) {
+      ok = false;
+      return false;
+    }
+    line.resize(old_size + count);
+    if (!ReadTapped(state.scan.tap, position, line.data() + old_size, count)) {
+      ok = false;
+      return false;
+    }
+    const std::size_t lf = line.find('\n', old_size);
+    if (lf != std::string::npos) {
+      std::string_view whole(line.data(), lf);
+      if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+      return NormalizedLine(whole) == text;
+    }
+    position += count;
+    want *= 2;
+  }
+}
+
+// Gives the index twice the room, entering again every distinct line among
+// the first `lines`, read back from the file.
+bool GrowIndex(ScanState& state, uint64_t lines) {
+  LineIndex grown;
+  ResetLineIndex(grown, state.index.count * 2);
+  LineSplitter splitter;
+  std::string piece(kRereadSize, '\0');
+  uint64_t number = 0;
+  while (number < lines) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, state.splitter.position - splitter.position));
+    if (count == 0 || !ReadTapped(state.scan.tap, splitter.position, piece.data(), count)) return false;
+    SplitLines(splitter, piece.data(), count, [&](std::string_view line, uint64_t start) {
+      if (!IsRepeatedLine(state.scan, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
+      return ++number < lines;
+    });
+  }
+  state.index = std::move(grown);
+  return true;
+}
+
+// Looks up one line and records whether it repeats; false when the scan
+// cannot go on.
+bool LookUp(ScanState& state, const Pending& line) {
+  DuplicateScan& scan = state.scan;
+  const uint64_t number = scan.lines++;
+  if (number / 64 >= scan.repeated.size()) scan.repeated.push_back(0);
+  if (line.start > kMaxLineOffset) return false;
+  bool ok = true;
+  const bool seen = FindOrInsertLine(state.index, line.hash, line.start, [&](uint64_t at) {
+    return ok && SameLineAt(state, at, line.text, ok);
+  });
+  if (!ok) return false;
+  if (seen) {
+    MarkRepeated(scan, number);
+  } else if (LineIndexNeedsRoom(state.index) && !GrowIndex(state, number + 1)) {
+    return false;
+  }
+  return true;
+}
+
+bool Queue(ScanState& state, std::string_view raw, uint64_t start) {
+  Pending line{NormalizedLine(raw), start, 0};
+  line.hash = HashText(line.text);
+  PrefetchLine(state.index, line.hash);
+  state.pending.push_back(line);
+  if (state.pending.size() > kAhead) return LookUp(state, state.pending[state.pending.size() - 1 - kAhead]);
+  return true;
+}
+
+bool LookUpRest(ScanState& state) {
+  const std::size_t first = state.pending.size() > kAhead ? state.pending.size() - kAhead : 0;
+  for (std::size_t i = first; i < state.pending.size(); ++i) {
+    if (!LookUp(state, state.pending[i])) return false;
+  }
+  state.pending.clear();
+  return true;
+}
+
+bool Scan(DuplicateScan& scan) {
+  ScanState state{scan, {}, {}, {}, nullptr, 0, 0, {}};
+  ResetLineIndex(state.index, scan.expected_bytes / 96);
+  state.pending.reserve(4096);
+  ByteTap::Chunk chunk;
+  bool marked = false;  // Ctrl-Z ended the text; the rest is no line
+  while (TakeFromTap(scan.tap, chunk)) {
+    scan.bytes += chunk.size;
+    if (marked) continue;
+    std::size_t size = chunk.size;
+    const void* mark = std::memchr(chunk.data.get(), kEndOfFileMark, size);
+    if (mark != nullptr) {
+      size = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data.get());
+      marked = true;
+    }
+    state.chunk = chunk.data.get();
+    state.chunk_start = state.splitter.position;
+    state.chunk_size = size;
+    if (!SplitLines(state.splitter, chunk.data.get(), size,
+                    [&](std::string_view line, uint64_t start) { return Queue(state, line, start); }) ||
+        !LookUpRest(state)) {
+      return false;
+    }
+  }
+  state.chunk = nullptr;
+  state.chunk_size = 0;
+  if (!state.splitter.carry.empty()) {
+    const std::string last = std::move(state.splitter.carry);
+    if (!Queue(state, last, state.splitter.carry_start) || !LookUpRest(state)) return false;
+  }
+  std::lock_guard lock(scan.tap.mutex);
+  return scan.tap.ended && !scan.tap.failed;
+}
+
+void RunScan(DuplicateScan& scan) {
+  bool complete = false;
+  try {
+    complete = Scan(scan);
+  } catch (...) {
+    // Out of memory: the duplicate removal does the work itself later.
+  }
+  if (!complete) DropTap(scan.tap);
+  scan.complete = complete;
+}
+
+}  // namespace
+
+std::string_view NormalizedLine(std::string_view raw) {
+  const std::string_view text = TrimView(raw);
+  return text.empty() ? std::string_view(" ") : text;
+}
+
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes) {
+  scan.expected_bytes = expectedBytes;
+  scan.thread = std::thread(RunScan, std::ref(scan));
+}
+
+void FinishDuplicateScan(DuplicateScan& scan) {
+  EndTap(scan.tap, true);
+  if (scan.thread.joinable()) scan.thread.join();
+  CloseTapHandle(scan.tap);
+}
+
+}  // namespace vintrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "text/byte_tap.h"
+
+namespace vintrel {
+
+/// Finds the repeated lines of a file while it is being written, on a thread
+/// of its own: the merge keeps one processor busy, and this work would
+/// otherwise follow it. The file is fed through `tap`.
+struct DuplicateScan {
+  ByteTap tap;
+  std::thread thread;
+  uint64_t expected_bytes = 0;
+  // Valid after FinishDuplicateScan when `complete`:
+  bool complete = false;          // every byte of the file was scanned
+  uint64_t bytes = 0;             // bytes the file was written with
+  uint64_t lines = 0;             // lines in the file, as ReadLine splits them
+  std::vector<uint64_t> repeated; // one bit per line: its trimmed text came before
+};
+
+/// A line as the reduced file holds it: trimmed, a blank line as " ".
+std::string_view NormalizedLine(std::string_view raw);
+
+/// Starts the scan for a file of about `expectedBytes`.
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes);
+
+/// Waits for the scan to end (ending the tap if the writer never did) and
+/// lets go of the file.
+void FinishDuplicateScan(DuplicateScan& scan);
+
+/// True when line `line` (from 0) repeats an earlier one.
+inline bool IsRepeatedLine(const DuplicateScan& scan, uint64_t line) {
+  return (scan.repeated[line / 64] >> (line % 64)) & 1;
+}
+
+}  // namespace vintrel

@@ -1,0 +1,88 @@
+#include "text/byte_tap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/file.h"
+
+namespace vintrel {
+
+namespace {
+
+// Enough to smooth out the reader's pace without holding much memory.
+constexpr std::size_t kMaxQueued = 16;
+constexpr std::size_t kChunkCapacity = 256 * 1024;
+
+}  // namespace
+
+void FeedTap(ByteTap& tap, const char* data, std::size_t size) {
+  if (size == 0) return;
+  std::unique_lock lock(tap.mutex);
+  tap.changed.wait(lock, [&] { return tap.dropped || tap.chunks.size() < kMaxQueued; });
+  if (tap.dropped || tap.ended) return;
+  ByteTap::Chunk chunk;
+  if (!tap.spare.empty()) {
+    chunk = std::move(tap.spare.back());
+    tap.spare.pop_back();
+  }
+  lock.unlock();
+  if (chunk.capacity < size) {
+    chunk.capacity = std::max(size, kChunkCapacity);
+    chunk.data = std::make_unique_for_overwrite<char[]>(chunk.capacity);
+  }
+  std::memcpy(chunk.data.get(), data, size);
+  chunk.size = size;
+  lock.lock();
+  tap.chunks.push_back(std::move(chunk));
+  tap.changed.notify_all();
+}
+
+void EndTap(ByteTap& tap, bool failed) {
+  std::lock_guard lock(tap.mutex);
+  if (tap.ended) return;
+  tap.ended = true;
+  tap.failed = failed;
+  tap.changed.notify_all();
+}
+
+bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk) {
+  std::unique_lock lock(tap.mutex);
+  if (chunk.data) tap.spare.push_back(std::move(chunk));
+  chunk = ByteTap::Chunk();
+  tap.changed.wait(lock, [&] { return !tap.chunks.empty() || tap.ended; });
+  if (tap.chunks.empty()) return false;
+  chunk = std::move(tap.chunks.front());
+  tap.chunks.pop_front();
+  tap.changed.notify_all();
+  return true;
+}
+
+void DropTap(ByteTap& tap) {
+  std::lock_guard lock(tap.mutex);
+  tap.dropped = true;
+  tap.chunks.clear();
+  tap.spare.clear();
+  tap.changed.notify_all();
+}
+
+bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size) {
+  if (tap.handle < 0) return false;
+  while (size > 0) {
+    int error_code = 0;
+    const std::ptrdiff_t got = platform::ReadFileAt(tap.handle, offset, data, size, error_code);
+    if (got <= 0) return false;
+    offset += static_cast<uint64_t>(got);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void CloseTapHandle(ByteTap& tap) {
+  if (tap.handle < 0) return;
+  platform::CloseReadBack(tap.handle);
+  tap.handle = -1;
+}
+
+}  // namespace vintrel

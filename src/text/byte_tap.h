@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vintrel {
+
+/// A copy of the bytes of a file being written, handed to a reader on another
+/// thread as they reach the file. The reader may also read any byte it has
+/// been handed back from the file itself.
+struct ByteTap {
+  struct Chunk {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Chunk> chunks;   // handed on, not yet taken
+  std::vector<Chunk> spare;
+  bool ended = false;         // the writer is done (or gone)
+  bool failed = false;        // the file did not get every byte
+  bool dropped = false;       // the reader gave up; nothing more is copied
+  int handle = -1;            // the written file, for reading back; -1 when none
+};
+
+/// Hands on a copy of bytes that are now in the file; waits while the reader
+/// is far behind.
+void FeedTap(ByteTap& tap, const char* data, std::size_t size);
+
+/// No more bytes come; `failed` when some never reached the file. Later calls
+/// change nothing.
+void EndTap(ByteTap& tap, bool failed);
+
+/// Takes the next chunk into `chunk`, giving back the one it held. False, with
+/// `chunk` empty, once every chunk is taken and the tap has ended.
+bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk);
+
+/// The reader gives up: writing goes on without copies.
+void DropTap(ByteTap& tap);
+
+/// Reads `size` bytes at `offset` back from the file. False when they cannot
+/// all be read.
+bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size);
+
+/// Lets the file go; the tap's own hold on it would keep others out.
+void CloseTapHandle(ByteTap& tap);
+
+}  // namespace vintrel
