@@ -150,6 +150,36 @@ TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
   EXPECT_EQ(ReadFile(path), bytes);
 }
 
+// Full buffers are written on another thread; whatever was written reads
+// back the same from the file, from buffers still waiting and from the one
+// being filled.
+TEST(TextFileWrite, ReadBackWhileBuffersAreWrittenBehind) {
+  TempDir dir;
+  TextFile file;
+  file.buffer_request = 16 * 1024;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForWriting(file, dir.Path("out.log"), failure)) << Describe(failure);
+  std::string expected;
+  char piece[200];
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i * 7919 % 100003);
+    WriteLine(file, line);
+    expected += line + "\r\n";
+    if (i % 97 != 0) continue;
+    // Back over the last few buffers and into the file.
+    for (const uint64_t back : {uint64_t{10}, uint64_t{17000}, uint64_t{40000}, uint64_t{150000}}) {
+      if (back > expected.size()) continue;
+      const uint64_t offset = expected.size() - back;
+      const std::size_t size = std::min<std::size_t>(sizeof piece, back);
+      ASSERT_TRUE(ReadBack(file, offset, piece, size));
+      ASSERT_EQ(std::string(piece, size), expected.substr(offset, size)) << i << " " << back;
+    }
+  }
+  EXPECT_EQ(WrittenSize(file), expected.size());
+  ASSERT_TRUE(Close(file));
+  EXPECT_EQ(ReadFile(dir.Path("out.log")), expected);
+}
+
 TEST(TextFileOpen, FailuresNameTheirCause) {
   TempDir dir;
   WriteFile(dir.Path("file.txt"), "keep");

@@ -1,0 +1,119 @@
+#include "dedup/line_scan.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dedup/dedup.h"
+#include "support/test_support.h"
+#include "text/byte_tap.h"
+#include "text/text_file.h"
+
+namespace vintrel {
+namespace {
+
+// Writes `text` the way the merge writes its file, in pieces of varying size
+// through small buffers, with the scan watching.
+void WriteWhileScanning(const std::string& path, const std::string& text, DuplicateScan& scan,
+                        uint64_t expected, std::mt19937& random) {
+  StartDuplicateScan(scan, expected);
+  TextFile file;
+  file.buffer_request = 16 * 1024;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForWriting(file, path, failure));
+  AttachTap(file, scan.tap);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = std::min<std::size_t>(text.size() - at, random() % 3000 + 1);
+    WriteText(file, std::string_view(text).substr(at, size));
+    at += size;
+  }
+  ASSERT_TRUE(Close(file));
+  FinishDuplicateScan(scan);
+}
+
+// The reduced file made with the scan's findings against the one made by
+// finding the repeats afterwards, from the same merged file.
+void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random,
+                             const std::string& name) {
+  test::TempDir dir;
+  DuplicateScan scan;
+  WriteWhileScanning(dir.Path("scanned.txt"), text, scan, expected, random);
+  EXPECT_TRUE(scan.complete) << name;
+  const std::string merged = test::ReadFile(dir.Path("scanned.txt"));
+  test::WriteFile(dir.Path("plain.txt"), merged);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(SkipDuplicateLines(dir.Path("scanned.txt"), &scan)) << name;
+  EXPECT_TRUE(SkipDuplicateLines(dir.Path("plain.txt"))) << name;
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::ReadFile(dir.Path("scanned.txt")), test::ReadFile(dir.Path("plain.txt"))) << name;
+  EXPECT_EQ(test::ReadFile(dir.Path("scanned.bak")), merged) << name;
+}
+
+std::string RandomText(std::mt19937& random, std::size_t lines) {
+  // Few letters and much white space, so that lines repeat, trimmed or not.
+  static const char kBytes[] = {'a', 'b', ' ', '\t', '\r', 'a', 'b', '\0'};
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t length = random() % 50 == 0 ? random() % 40000 : random() % 6;
+    for (std::size_t j = 0; j < length; ++j) text += kBytes[random() % sizeof kBytes];
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(DuplicateScanTest, FindsTheSameRepeatsAsTheRemovalItself) {
+  std::mt19937 random(7);
+  const std::string long_line(70000, 'x');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"repeats, white space, blank lines", "A\tx\n  A\tx \t\nB\n\n   \nB\r\n\t\n"},
+      {"lone CRs and a CR before the end", "a\rb\na\r\na\rb\n\r\r\n\r"},
+      {"last line without LF", "x\ny\nx"},
+      {"Ctrl-Z ends the text", "a\nb\x1A" "a\nc\nb\n"},
+      {"Ctrl-Z inside a repeated line", "a\nb\nab\x1A" "b\n"},
+      {"lines longer than every buffer", long_line + "\n" + long_line + " \n" + long_line + "y\n" + long_line},
+  };
+  for (const auto& [name, text] : cases) ExpectSameAsWithoutScan(text, text.size(), random, name);
+  // An index sized for far fewer lines grows several times on the way.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += std::to_string(i % 7000) + (i % 3 == 0 ? " \n" : "\n");
+  ExpectSameAsWithoutScan(many, 0, random, "outgrown index");
+  for (int round = 0; round < 30; ++round) {
+    ExpectSameAsWithoutScan(RandomText(random, 400), 1000, random, "random " + std::to_string(round));
+  }
+}
+
+TEST(DuplicateScanTest, FileChangedSinceTheMergeIsDoneTheLongWay) {
+  std::mt19937 random(3);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\nb\na\n", "a\r\nb\r\na\r\nc\r\nc\r\n"},  // grown
+      {"a\nb\na\n", "abcdefgh\r\n"},               // same size, other lines
+  };
+  for (const auto& [written, changed] : cases) {
+    test::TempDir dir;
+    DuplicateScan scan;
+    WriteWhileScanning(dir.Path("out.txt"), written, scan, 0, random);
+    ASSERT_TRUE(scan.complete);
+    test::WriteFile(dir.Path("out.txt"), changed);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SkipDuplicateLines(dir.Path("out.txt"), &scan));
+    testing::internal::GetCapturedStdout();
+    test::WriteFile(dir.Path("plain.txt"), changed);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SkipDuplicateLines(dir.Path("plain.txt")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::ReadFile(dir.Path("plain.txt"))) << changed;
+  }
+}
+
+TEST(DuplicateScanTest, ScanWithoutAWriterIsIncomplete) {
+  DuplicateScan scan;
+  StartDuplicateScan(scan, 100);
+  FinishDuplicateScan(scan);
+  EXPECT_FALSE(scan.complete);
+}
+
+}  // namespace
+}  // namespace vintrel
