@@ -96,16 +96,18 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // its duplicate removal would have it back up the reduced file, and one
     // that searched while another deleted would overwrite the other's result
     // with a part of the day.
-    hold = platform::HoldFolder(state.OutputPath.substr(0, state.OutputPath.rfind('/') + 1));
+    const std::string output_folder = state.OutputPath.substr(0, state.OutputPath.rfind('/') + 1);
+    hold = platform::HoldFolder(output_folder);
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
     SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
-    // The repeated lines are found while the merge writes, on the other
-    // processor; the duplicate removal then only copies.
+    // The repeated lines are found, and the reduced file written, while the
+    // merge writes, on the other processor; the duplicate removal then only
+    // names the files.
     DuplicateScan scan;
     uint64_t expected_bytes = 0;
     for (const std::string& source : state.SourceList) expected_bytes += platform::FileSizeAt(source);
-    StartDuplicateScan(scan, expected_bytes);
+    StartDuplicateScan(scan, expected_bytes, output_folder);
     const bool merged = MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.merged,
                                    &scan.tap);
     FinishDuplicateScan(scan);

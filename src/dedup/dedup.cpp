@@ -171,7 +171,7 @@ std::string BackupPath(const std::string& outputPath) {
   return FormatText("%s%s%s.bak", drive.c_str(), dir.c_str(), fname.c_str());
 }
 
-bool SkipDuplicateLines(const std::string& outputPath, const DuplicateScan* scan) {
+bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
   WriteOutLine("-> Skip duplicate lines...");
   const std::string backupPath = BackupPath(outputPath);
   int rename_error = 0;
@@ -182,6 +182,22 @@ bool SkipDuplicateLines(const std::string& outputPath, const DuplicateScan* scan
     WriteErrLine("Renaming file failed!");
     return false;
   }
+
+  const bool scanned = scan != nullptr && scan->complete && platform::FileSizeAt(backupPath) == scan->bytes;
+  if (scanned && IsOpen(scan->reduced)) {
+    int name_error = 0;
+    if (NameFile(scan->reduced, outputPath, name_error)) {
+      WriteOutLine("  -> Read file...");
+      WriteOutLine("  -> Write file...");
+      if (!Close(scan->reduced)) {
+        WriteIoErrorLine("writing", outputPath, scan->reduced);
+        return false;
+      }
+      return true;
+    }
+  }
+  // Its room may be needed for writing the output here.
+  if (scan != nullptr) Close(scan->reduced);
 
   TextFile backup;
   TextFile output;
@@ -205,7 +221,7 @@ bool SkipDuplicateLines(const std::string& outputPath, const DuplicateScan* scan
   bool ok = true;
   // The scan made during the merge holds for the file only if nothing changed
   // it since; a file that turns out to differ is done again the long way.
-  if (scan != nullptr && scan->complete && CurrentSize(backup) == scan->bytes) {
+  if (scanned && CurrentSize(backup) == scan->bytes) {
     if (!WriteUnrepeatedLines(backup, output, *scan)) {
       Close(backup);
       Close(output);

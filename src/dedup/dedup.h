@@ -10,8 +10,9 @@ struct DuplicateScan;
 /// ".bak") and writes at `outputPath` every distinct trimmed line once, in the
 /// order of first occurrence. False, with an error line, when it could not;
 /// the backup is never removed.
-/// A complete `scan` of the merged file spares finding the repeats again.
-bool SkipDuplicateLines(const std::string& outputPath, const DuplicateScan* scan = nullptr);
+/// A complete `scan` of the merged file spares finding the repeats again, and
+/// its reduced file, when it has one, becomes the output.
+bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan = nullptr);
 
 /// The backup path of `outputPath`: its last extension replaced by ".bak".
 std::string BackupPath(const std::string& outputPath);

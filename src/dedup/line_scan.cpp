@@ -156,7 +156,14 @@ bool LookUp(ScanState& state, const Pending& line) {
   if (!ok) return false;
   if (seen) {
     MarkRepeated(scan, number);
-  } else if (LineIndexNeedsRoom(state.index) && !GrowIndex(state, number + 1)) {
+    return true;
+  }
+  if (IsOpen(scan.reduced)) {
+    WriteLine(scan.reduced, line.text);
+    // Gives its room back at once; the removal writes the file itself then.
+    if (scan.reduced.error != 0) Close(scan.reduced);
+  }
+  if (LineIndexNeedsRoom(state.index) && !GrowIndex(state, number + 1)) {
     return false;
   }
   return true;
@@ -222,6 +229,7 @@ void RunScan(DuplicateScan& scan) {
     // Out of memory: the duplicate removal does the work itself later.
   }
   if (!complete) DropTap(scan.tap);
+  if (IsOpen(scan.reduced) && (!complete || !FinishWriting(scan.reduced))) Close(scan.reduced);
   scan.complete = complete;
 }
 
@@ -232,8 +240,9 @@ std::string_view NormalizedLine(std::string_view raw) {
   return text.empty() ? std::string_view(" ") : text;
 }
 
-void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes) {
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder) {
   scan.expected_bytes = expectedBytes;
+  if (!reducedFolder.empty()) OpenUnnamedForWriting(scan.reduced, reducedFolder);
   scan.thread = std::thread(RunScan, std::ref(scan));
 }
 

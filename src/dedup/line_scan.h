@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "text/byte_tap.h"
+#include "text/text_file.h"
 
 namespace vintrel {
 
@@ -21,13 +23,19 @@ struct DuplicateScan {
   uint64_t bytes = 0;             // bytes the file was written with
   uint64_t lines = 0;             // lines in the file, as ReadLine splits them
   std::vector<uint64_t> repeated; // one bit per line: its trimmed text came before
+  // The reduced file itself, written as the repeats are found, without a
+  // name until the duplicate removal gives it the output's; closed (and so
+  // gone) when it could not be written whole.
+  TextFile reduced;
 };
 
 /// A line as the reduced file holds it: trimmed, a blank line as " ".
 std::string_view NormalizedLine(std::string_view raw);
 
-/// Starts the scan for a file of about `expectedBytes`.
-void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes);
+/// Starts the scan for a file of about `expectedBytes`. With a `reducedFolder`,
+/// the scan also writes the reduced file there, when that folder's file
+/// system can hold a file without a name.
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder = "");
 
 /// Waits for the scan to end (ending the tap if the writer never did) and
 /// lets go of the file.

@@ -42,6 +42,15 @@ OpenResult OpenExclusiveForReading(const std::string& path, int& handle);
 /// elsewhere stays untouched when the open fails.
 OpenResult OpenExclusiveForWriting(const std::string& path, int& handle);
 
+/// Creates a file without a name in `folder`, open for reading and writing;
+/// it vanishes when closed unless it was given a name first. False when the
+/// folder's file system cannot make one.
+bool OpenUnnamedForWriting(const std::string& folder, int& handle);
+
+/// Gives the unnamed file open as `handle` the name `path`; fails, with
+/// `error_code` set, when something already has that name.
+bool NameUnnamedFile(int handle, const std::string& path, int& error_code);
+
 /// Reads up to `size` bytes; returns the count (0 at the end), or -1 with
 /// `error_code` set.
 std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code);

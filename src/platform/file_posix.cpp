@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vintrel::platform {
@@ -200,6 +201,21 @@ OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
   }
   handle = fd;
   return result;
+}
+
+bool OpenUnnamedForWriting(const std::string& folder, int& handle) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  handle = fd;
+  return true;
+}
+
+bool NameUnnamedFile(int handle, const std::string& path, int& error_code) {
+  // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  error_code = errno;
+  return false;
 }
 
 std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code) {

@@ -209,7 +209,7 @@ void Flush(TextFile& file, bool last = false) {
 }
 
 // Waits until every buffer handed on is in the file and stops the writer.
-void FinishWriting(TextFile& file) {
+void StopWriteBehind(TextFile& file) {
   if (!file.behind) return;
   WriteBehind& behind = *file.behind;
   {
@@ -310,6 +310,37 @@ bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure)
 
 bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure) {
   return Open(file, path, failure, true);
+}
+
+bool OpenUnnamedForWriting(TextFile& file, const std::string& folder) {
+  Close(file);
+  file.error = 0;
+  int handle = -1;
+  if (!platform::OpenUnnamedForWriting(folder, handle)) return false;
+  file.full_path = folder;
+  file.handle = handle;
+  file.mode = FileMode::kWriting;
+  file.buffer_size =
+      file.buffer_request == 0 ? kBufferSize : std::clamp(file.buffer_request, kMinBufferSize, kBufferSize);
+  file.buffer = std::make_unique_for_overwrite<char[]>(file.buffer_size);
+  file.begin = 0;
+  file.end = 0;
+  file.at_end = false;
+  return true;
+}
+
+bool FinishWriting(TextFile& file) {
+  if (file.mode != FileMode::kWriting) return false;
+  if (file.error == 0) Flush(file, true);
+  StopWriteBehind(file);
+  return file.error == 0;
+}
+
+bool NameFile(TextFile& file, const std::string& path, int& error_code) {
+  if (file.mode != FileMode::kWriting) return false;
+  if (!platform::NameUnnamedFile(file.handle, path, error_code)) return false;
+  file.full_path = path;
+  return true;
 }
 
 bool ReadLine(TextFile& file, std::string& line) {
@@ -424,7 +455,7 @@ bool Close(TextFile& file) {
   if (file.mode == FileMode::kClosed) return true;
   if (file.mode == FileMode::kWriting) {
     if (file.error == 0) Flush(file, true);
-    FinishWriting(file);
+    StopWriteBehind(file);
     if (file.tap != nullptr) EndTap(*file.tap, file.error != 0);
   }
   int error_code = 0;

@@ -72,6 +72,18 @@ struct TextFile {
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
 bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure);
 
+/// Opens a file without a name in `folder` for writing; it is gone on closing
+/// unless NameFile named it. False when the folder cannot hold such a file.
+bool OpenUnnamedForWriting(TextFile& file, const std::string& folder);
+
+/// Writes out everything written so far and keeps the file open. False when
+/// some of it could not be written (see `file.error`).
+bool FinishWriting(TextFile& file);
+
+/// Gives the finished unnamed file its name; false, with `error_code` set,
+/// when it cannot have it (something bears the name already).
+bool NameFile(TextFile& file, const std::string& path, int& error_code);
+
 /// Next line without its line end. False at the end of the file (and on a read
 /// error, which `file.error` then records).
 bool ReadLine(TextFile& file, std::string& line);

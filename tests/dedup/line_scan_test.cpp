@@ -17,8 +17,8 @@ namespace {
 // Writes `text` the way the merge writes its file, in pieces of varying size
 // through small buffers, with the scan watching.
 void WriteWhileScanning(const std::string& path, const std::string& text, DuplicateScan& scan,
-                        uint64_t expected, std::mt19937& random) {
-  StartDuplicateScan(scan, expected);
+                        uint64_t expected, std::mt19937& random, const std::string& reducedFolder = "") {
+  StartDuplicateScan(scan, expected, reducedFolder);
   TextFile file;
   file.buffer_request = 16 * 1024;
   OpenFailure failure;
@@ -36,11 +36,12 @@ void WriteWhileScanning(const std::string& path, const std::string& text, Duplic
 // The reduced file made with the scan's findings against the one made by
 // finding the repeats afterwards, from the same merged file.
 void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random,
-                             const std::string& name) {
+                             const std::string& name, bool reduced) {
   test::TempDir dir;
   DuplicateScan scan;
-  WriteWhileScanning(dir.Path("scanned.txt"), text, scan, expected, random);
+  WriteWhileScanning(dir.Path("scanned.txt"), text, scan, expected, random, reduced ? dir.Path() : "");
   EXPECT_TRUE(scan.complete) << name;
+  EXPECT_EQ(IsOpen(scan.reduced), reduced) << name;
   const std::string merged = test::ReadFile(dir.Path("scanned.txt"));
   test::WriteFile(dir.Path("plain.txt"), merged);
   testing::internal::CaptureStdout();
@@ -49,6 +50,12 @@ void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(test::ReadFile(dir.Path("scanned.txt")), test::ReadFile(dir.Path("plain.txt"))) << name;
   EXPECT_EQ(test::ReadFile(dir.Path("scanned.bak")), merged) << name;
+}
+
+// Both with the reduced file written by the scan and with only its findings.
+void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random,
+                             const std::string& name) {
+  for (const bool reduced : {true, false}) ExpectSameAsWithoutScan(text, expected, random, name, reduced);
 }
 
 std::string RandomText(std::mt19937& random, std::size_t lines) {

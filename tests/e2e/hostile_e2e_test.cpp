@@ -150,10 +150,10 @@ void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
   struct Row {
     const char* name;
-    bool while_merging;  // else while writing the reduced file
+    bool while_merging;  // else set once the merge is done
   };
   constexpr rlim_t kLimit = 4096;
-  for (const Row row : {Row{"merge", true}, Row{"reduced file", false}}) {
+  for (const Row row : {Row{"merge", true}, Row{"after the merge", false}}) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     const std::string base = dir.Path("base");
@@ -184,17 +184,18 @@ TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
         << reason;
     if (!row.while_merging) {
       ASSERT_TRUE(WaitForPause(run));
-      // The merged file is complete and closed; from now on no file may grow
+      // The merged file is complete and closed, and the reduced file was
+      // written beside it during the merge; from now on no file may grow
       // past the limit.
       const rlimit limit{kLimit, kLimit};
       ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
     }
     const ProcessResult r = FinishRun(run);
     const TreeSnapshot after = SnapshotTree(base);
-    EXPECT_EQ(r.err, "Error while writing " + base + "/out.txt : " + std::strerror(EFBIG) + "\n");
 
     TreeSnapshot expected = before;
     if (row.while_merging) {
+      EXPECT_EQ(r.err, "Error while writing " + base + "/out.txt : " + std::strerror(EFBIG) + "\n");
       EXPECT_EQ(r.status, 253);
       EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
                            "-> Merge files...\nFilemerge "
@@ -202,16 +203,15 @@ TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
       // No source goes, and the earlier backup stays as it was.
       expected["out.txt"] = Prefix(merged, kLimit);
     } else {
-      EXPECT_EQ(r.status, 252);
+      // Nothing was left to write: the duplicate removal only named the files.
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
                            "-> Merge files...\n-> Skip duplicate lines...\n  "
-                           "-> Read file...\n  -> Write file...\n"
-                           "Error while skipping duplicate lines!\nError: "
-                           "-4\nPress any key\n");
-      // The whole merged file stands at the backup path, so the sources may go.
+                           "-> Read file...\n  -> Write file...\n");
       expected = Without(expected, logs);
       expected["out.bak"] = merged;
-      expected["out.txt"] = Prefix(reduced, kLimit);
+      expected["out.txt"] = reduced;
     }
     EXPECT_EQ(TreeDiff(after, expected), "");
   }
