@@ -1,6 +1,8 @@
 // The duplicate removal over arbitrary files: the reduced file holds every
 // distinct trimmed line once, in the order of first occurrence, each ending in
-// CR LF, and the backup holds the input byte for byte.
+// CR LF, and the backup holds the input byte for byte. The file is removed
+// alone, or written the way the merge writes it with the scan watching (which
+// then writes the reduced file itself, or only finds the repeats).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "dedup/dedup.h"
+#include "dedup/line_scan.h"
 #include "fuzz_support.h"
+#include "text/text_file.h"
 #include "text/text_helpers.h"
 
 using namespace vintrel;
@@ -67,8 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string path = fuzz::ScratchFolder() + "merged.txt";
   const std::string backup = fuzz::ScratchFolder() + "merged.bak";
-  fuzz::WriteBytes(path, bytes);
-  if (!SkipDuplicateLines(path)) fuzz::Fail("SkipDuplicateLines failed");
+  const unsigned way = (mode / 32u) % 3u;
+  DuplicateScan scan;
+  if (way == 0) {
+    fuzz::WriteBytes(path, bytes);
+  } else {
+    // Sized for far fewer lines, so that the scan's index grows too.
+    StartDuplicateScan(scan, bytes.size() / 8, way == 1 ? fuzz::ScratchFolder() : "");
+    TextFile file;
+    file.buffer_request = 16 * 1024;
+    OpenFailure failure;
+    if (!OpenForWriting(file, path, failure)) fuzz::Fail("cannot write %s", path.c_str());
+    AttachTap(file, scan.tap);
+    WriteText(file, std::string_view(bytes).substr(0, bytes.size() / 3));
+    WriteText(file, std::string_view(bytes).substr(bytes.size() / 3));
+    if (!Close(file)) fuzz::Fail("cannot write %s", path.c_str());
+    FinishDuplicateScan(scan);
+    if (!scan.complete) fuzz::Fail("the scan did not complete");
+    bytes = fuzz::ReadBytes(path);  // its LFs are CR LF now
+  }
+  if (!SkipDuplicateLines(path, way == 0 ? nullptr : &scan)) fuzz::Fail("SkipDuplicateLines failed");
 
   if (fuzz::ReadBytes(backup) != bytes) fuzz::Fail("the backup is not the input");
 
