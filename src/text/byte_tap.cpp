@@ -1,6 +1,5 @@
 #include "text/byte_tap.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,30 +11,24 @@ namespace {
 
 // Enough to smooth out the reader's pace without holding much memory.
 constexpr std::size_t kMaxQueued = 16;
-constexpr std::size_t kChunkCapacity = 256 * 1024;
 
 }  // namespace
 
-void FeedTap(ByteTap& tap, const char* data, std::size_t size) {
+void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity) {
   if (size == 0) return;
   std::unique_lock lock(tap.mutex);
-  tap.changed.wait(lock, [&] { return tap.dropped || tap.chunks.size() < kMaxQueued; });
+  tap.changed.wait(lock, [&] { return tap.dropped || tap.ended || tap.chunks.size() < kMaxQueued; });
   if (tap.dropped || tap.ended) return;
-  ByteTap::Chunk chunk;
-  if (!tap.spare.empty()) {
-    chunk = std::move(tap.spare.back());
-    tap.spare.pop_back();
-  }
-  lock.unlock();
-  if (chunk.capacity < size) {
-    chunk.capacity = std::max(size, kChunkCapacity);
-    chunk.data = std::make_unique_for_overwrite<char[]>(chunk.capacity);
-  }
-  std::memcpy(chunk.data.get(), data, size);
-  chunk.size = size;
-  lock.lock();
+  ByteTap::Chunk chunk{std::move(data), size, capacity};
   tap.chunks.push_back(std::move(chunk));
   tap.changed.notify_all();
+  if (!tap.spare.empty() && tap.spare.back().capacity >= capacity) {
+    data = std::move(tap.spare.back().data);
+    tap.spare.pop_back();
+    return;
+  }
+  lock.unlock();
+  data = std::make_unique_for_overwrite<char[]>(capacity);
 }
 
 void EndTap(ByteTap& tap, bool failed) {

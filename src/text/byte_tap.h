@@ -10,9 +10,10 @@
 
 namespace vintrel {
 
-/// A copy of the bytes of a file being written, handed to a reader on another
-/// thread as they reach the file. The reader may also read any byte it has
-/// been handed back from the file itself.
+/// The bytes of a file being written, handed in its own buffers to a reader on
+/// another thread as they reach the file; empty buffers come back in exchange,
+/// so nothing is copied. The reader may also read any byte it has been handed
+/// back from the file itself.
 struct ByteTap {
   struct Chunk {
     std::unique_ptr<char[]> data;
@@ -30,9 +31,11 @@ struct ByteTap {
   int handle = -1;            // the written file, for reading back; -1 when none
 };
 
-/// Hands on a copy of bytes that are now in the file; waits while the reader
-/// is far behind.
-void FeedTap(ByteTap& tap, const char* data, std::size_t size);
+/// Hands on the first `size` bytes of `data`, which are now in the file, and
+/// puts an empty buffer of at least `capacity` bytes in its place; waits while
+/// the reader is far behind. Once the tap has ended or was dropped, `data` is
+/// left as it is.
+void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity);
 
 /// No more bytes come; `failed` when some never reached the file. Later calls
 /// change nothing.

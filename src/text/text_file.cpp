@@ -28,6 +28,7 @@ struct WriteBehind {
 
   int handle = -1;
   ByteTap* tap = nullptr;
+  std::size_t capacity = 0;   // of every buffer
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Block> pending;  // in file order; the front one is being written
@@ -54,18 +55,24 @@ void WriteBlocks(WriteBehind& behind) {
     if (behind.pending.empty()) return;
     const char* data = behind.pending.front().data.get();
     const std::size_t size = behind.pending.front().size;
-    int error_code = 0;
-    bool ok = true;
+    bool wrote = false;
     if (behind.error == 0) {
+      int error_code = 0;
       lock.unlock();
-      ok = platform::WriteFile(behind.handle, data, size, error_code);
-      if (ok && behind.tap != nullptr) FeedTap(*behind.tap, data, size);
+      wrote = platform::WriteFile(behind.handle, data, size, error_code);
+      lock.lock();
+      if (!wrote) behind.error = error_code;
+    }
+    // The bytes are in the file now: reading back finds them there.
+    std::unique_ptr<char[]> block = std::move(behind.pending.front().data);
+    behind.pending.pop_front();
+    behind.written += size;
+    if (wrote && behind.tap != nullptr) {
+      lock.unlock();
+      FeedTap(*behind.tap, block, size, behind.capacity);
       lock.lock();
     }
-    if (!ok && behind.error == 0) behind.error = error_code;
-    behind.written += size;
-    behind.spare.push_back(std::move(behind.pending.front().data));
-    behind.pending.pop_front();
+    behind.spare.push_back(std::move(block));
     behind.changed.notify_all();
   }
 }
@@ -178,7 +185,7 @@ void Flush(TextFile& file, bool last = false) {
     if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) {
       file.error = error_code;
     } else if (file.tap != nullptr) {
-      FeedTap(*file.tap, file.buffer.get(), file.end);
+      FeedTap(*file.tap, file.buffer, file.end, file.buffer_size);
     }
     file.flushed += file.end;
     file.end = 0;
@@ -188,6 +195,7 @@ void Flush(TextFile& file, bool last = false) {
     file.behind.reset(new WriteBehind);
     file.behind->handle = file.handle;
     file.behind->tap = file.tap;
+    file.behind->capacity = file.buffer_size;
     file.behind->written = file.flushed;
     file.behind->thread = std::thread(WriteBlocks, std::ref(*file.behind));
   }
