@@ -42,15 +42,32 @@ void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uin
   MergeTree::Key winner_key = KeyOf(cursors[index], index);
   tree.keys[index] = winner_key;
   uint32_t winner = index;
-  for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
-    const uint32_t other = tree.loser[node];
-    const MergeTree::Key other_key = tree.keys[other];
-    // Written so that the compiler can pick without a jump: the outcome is a
-    // coin toss that a branch predictor would often get wrong.
-    const bool other_first = other_key < winner_key;
-    tree.loser[node] = other_first ? winner : other;
-    winner = other_first ? other : winner;
-    winner_key = other_first ? other_key : winner_key;
+  // Among few sources one often wins several times in a row and a jump is
+  // predicted well; among many, each match is a coin toss, and choosing with
+  // masks beats a mispredicted jump (compilers turn a plain choice between
+  // 128-bit values back into one).
+  constexpr std::size_t kFewSources = 64;
+  if (n <= kFewSources) {
+    for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
+      const uint32_t other = tree.loser[node];
+      const MergeTree::Key other_key = tree.keys[other];
+      if (other_key < winner_key) {
+        tree.loser[node] = winner;
+        winner = other;
+        winner_key = other_key;
+      }
+    }
+  } else {
+    for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
+      const uint32_t other = tree.loser[node];
+      const MergeTree::Key other_key = tree.keys[other];
+      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(other_key < winner_key);
+      const uint32_t take32 = static_cast<uint32_t>(take);
+      tree.loser[node] = (winner & take32) | (other & ~take32);
+      winner = (other & take32) | (winner & ~take32);
+      const MergeTree::Key take128 = (MergeTree::Key{take} << 64) | take;
+      winner_key = (other_key & take128) | (winner_key & ~take128);
+    }
   }
   tree.winner = winner;
 }

@@ -72,7 +72,8 @@ TEST(SelectEarliestTest, ChoosesEarliestThenSmallestSubSecondThenLowestIndex) {
 TEST(MergeTreeTest, AlwaysAgreesWithSelectEarliest) {
   std::mt19937 random(20190524);
   for (int round = 0; round < 300; ++round) {
-    const std::size_t n = 1 + random() % 40;
+    // Trees of many sources choose without jumps: both ways are checked.
+    const std::size_t n = round % 3 == 0 ? 65 + random() % 240 : 1 + random() % 40;
     // Few distinct values, so that ties on time and sub-second are common.
     auto next_entry = [&](SourceCursor& cursor) {
       if (random() % 6 == 0) {
