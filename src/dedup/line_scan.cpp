@@ -163,10 +163,7 @@ bool LookUp(ScanState& state, const Pending& line) {
     // Gives its room back at once; the removal writes the file itself then.
     if (scan.reduced.error != 0) Close(scan.reduced);
   }
-  if (LineIndexNeedsRoom(state.index) && !GrowIndex(state, number + 1)) {
-    return false;
-  }
-  return true;
+  return !LineIndexNeedsRoom(state.index) || GrowIndex(state, number + 1);
 }
 
 bool Queue(ScanState& state, std::string_view raw, uint64_t start) {
