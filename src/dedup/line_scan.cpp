@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "dedup/line_index.h"
+#include "platform/file.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
@@ -215,7 +217,7 @@ bool Scan(DuplicateScan& scan) {
     if (!Queue(state, last, state.splitter.carry_start) || !LookUpRest(state)) return false;
   }
   std::lock_guard lock(scan.tap.mutex);
-  return scan.tap.ended && !scan.tap.failed;
+  return scan.tap.ended && !scan.tap.failed && !scan.tap.dropped;
 }
 
 void RunScan(DuplicateScan& scan) {
@@ -239,9 +241,24 @@ std::string_view NormalizedLine(std::string_view raw) {
 
 void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder) {
   scan.expected_bytes = expectedBytes;
-  if (!reducedFolder.empty()) OpenUnnamedForWriting(scan.reduced, reducedFolder);
-  scan.thread = std::thread(RunScan, std::ref(scan));
+  // Both files grow together. Where they might not both fit, the reduced
+  // file waits for the merge as before, so that the merged file gets the room
+  // first.
+  constexpr uint64_t kRoomFactor = 3;
+  constexpr uint64_t kRoomExtra = 64 << 20;
+  if (!reducedFolder.empty() && platform::FreeSpace(reducedFolder) >= expectedBytes * kRoomFactor + kRoomExtra) {
+    OpenUnnamedForWriting(scan.reduced, reducedFolder);
+  }
+  try {
+    scan.thread = std::thread(RunScan, std::ref(scan));
+  } catch (const std::system_error&) {
+    // No thread to be had: the merge goes on alone, the removal does the rest.
+    Close(scan.reduced);
+    DropTap(scan.tap);
+  }
 }
+
+DuplicateScan::~DuplicateScan() { FinishDuplicateScan(*this); }
 
 void FinishDuplicateScan(DuplicateScan& scan) {
   EndTap(scan.tap, true);

@@ -27,6 +27,12 @@ struct DuplicateScan {
   // name until the duplicate removal gives it the output's; closed (and so
   // gone) when it could not be written whole.
   TextFile reduced;
+
+  DuplicateScan() = default;
+  DuplicateScan(const DuplicateScan&) = delete;
+  DuplicateScan& operator=(const DuplicateScan&) = delete;
+  // A run cut short by an exception must not leave the thread running.
+  ~DuplicateScan();
 };
 
 /// A line as the reduced file holds it: trimmed, a blank line as " ".
@@ -34,7 +40,7 @@ std::string_view NormalizedLine(std::string_view raw);
 
 /// Starts the scan for a file of about `expectedBytes`. With a `reducedFolder`,
 /// the scan also writes the reduced file there, when that folder's file
-/// system can hold a file without a name.
+/// system can hold a file without a name and has room for both files.
 void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder = "");
 
 /// Waits for the scan to end (ending the tap if the writer never did) and

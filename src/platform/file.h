@@ -87,6 +87,10 @@ bool FileExists(const std::string& path);
 /// Size in bytes of the file at `path`; 0 when it cannot be had.
 uint64_t FileSizeAt(const std::string& path);
 
+/// Bytes an unprivileged writer may still use on the file system of `folder`;
+/// 0 when unknown.
+uint64_t FreeSpace(const std::string& folder);
+
 /// Writes the file's data out to the disk. False with `error_code` set when
 /// that failed (a missing file included).
 bool FlushToDisk(const std::string& path, int& error_code);

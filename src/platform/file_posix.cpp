@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -311,6 +312,12 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& error_
     close(folder_fd);
   }
   return true;
+}
+
+uint64_t FreeSpace(const std::string& folder) {
+  struct statvfs st;
+  if (statvfs(folder.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 uint64_t FileSizeAt(const std::string& path) {

@@ -19,16 +19,22 @@ void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std:
   std::unique_lock lock(tap.mutex);
   tap.changed.wait(lock, [&] { return tap.dropped || tap.ended || tap.chunks.size() < kMaxQueued; });
   if (tap.dropped || tap.ended) return;
-  ByteTap::Chunk chunk{std::move(data), size, capacity};
-  tap.chunks.push_back(std::move(chunk));
-  tap.changed.notify_all();
+  // Whatever may fail to allocate comes first, while `data` is still the
+  // caller's.
+  std::unique_ptr<char[]> empty;
   if (!tap.spare.empty() && tap.spare.back().capacity >= capacity) {
-    data = std::move(tap.spare.back().data);
+    empty = std::move(tap.spare.back().data);
     tap.spare.pop_back();
-    return;
+  } else {
+    lock.unlock();
+    empty = std::make_unique_for_overwrite<char[]>(capacity);
+    lock.lock();
+    if (tap.dropped || tap.ended) return;
   }
-  lock.unlock();
-  data = std::make_unique_for_overwrite<char[]>(capacity);
+  tap.chunks.emplace_back();
+  tap.chunks.back() = ByteTap::Chunk{std::move(data), size, capacity};
+  data = std::move(empty);
+  tap.changed.notify_all();
 }
 
 void EndTap(ByteTap& tap, bool failed) {
@@ -43,7 +49,7 @@ bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk) {
   std::unique_lock lock(tap.mutex);
   if (chunk.data) tap.spare.push_back(std::move(chunk));
   chunk = ByteTap::Chunk();
-  tap.changed.wait(lock, [&] { return !tap.chunks.empty() || tap.ended; });
+  tap.changed.wait(lock, [&] { return !tap.chunks.empty() || tap.ended || tap.dropped; });
   if (tap.chunks.empty()) return false;
   chunk = std::move(tap.chunks.front());
   tap.chunks.pop_front();

@@ -42,10 +42,12 @@ void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std:
 void EndTap(ByteTap& tap, bool failed);
 
 /// Takes the next chunk into `chunk`, giving back the one it held. False, with
-/// `chunk` empty, once every chunk is taken and the tap has ended.
+/// `chunk` empty, once every chunk is taken and the tap has ended, or once it
+/// was dropped.
 bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk);
 
-/// The reader gives up: writing goes on without copies.
+/// The tap is given up (by the reader, or by a writer that cannot feed it):
+/// writing goes on without it, and the reader learns that bytes are missing.
 void DropTap(ByteTap& tap);
 
 /// Reads `size` bytes at `offset` back from the file. False when they cannot

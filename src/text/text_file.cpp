@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,7 +70,12 @@ void WriteBlocks(WriteBehind& behind) {
     behind.written += size;
     if (wrote && behind.tap != nullptr) {
       lock.unlock();
-      FeedTap(*behind.tap, block, size, behind.capacity);
+      try {
+        FeedTap(*behind.tap, block, size, behind.capacity);
+      } catch (...) {
+        // Out of memory: the reader learns it missed bytes; the file is fine.
+        DropTap(*behind.tap);
+      }
       lock.lock();
     }
     behind.spare.push_back(std::move(block));
@@ -176,28 +182,45 @@ bool Refill(TextFile& file) {
   return true;
 }
 
+void WriteNow(TextFile& file) {
+  int error_code = 0;
+  if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) {
+    file.error = error_code;
+  } else if (file.tap != nullptr) {
+    try {
+      FeedTap(*file.tap, file.buffer, file.end, file.buffer_size);
+    } catch (...) {
+      DropTap(*file.tap);
+    }
+  }
+  file.flushed += file.end;
+  file.end = 0;
+}
+
+// Starts the writer thread; false when the system will not start one (a
+// limit on processes, say), and the caller then writes itself.
+bool StartWriteBehind(TextFile& file) {
+  std::unique_ptr<WriteBehind, WriteBehindRelease> behind(new WriteBehind);
+  behind->handle = file.handle;
+  behind->tap = file.tap;
+  behind->capacity = file.buffer_size;
+  behind->written = file.flushed;
+  try {
+    behind->thread = std::thread(WriteBlocks, std::ref(*behind));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  file.behind = std::move(behind);
+  return true;
+}
+
 // Hands the filled buffer on for writing and takes an empty one. The last
 // buffer of a file that never needed a second one is written here.
 void Flush(TextFile& file, bool last = false) {
   if (file.end == 0) return;
-  if (last && !file.behind) {
-    int error_code = 0;
-    if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) {
-      file.error = error_code;
-    } else if (file.tap != nullptr) {
-      FeedTap(*file.tap, file.buffer, file.end, file.buffer_size);
-    }
-    file.flushed += file.end;
-    file.end = 0;
+  if (!file.behind && (last || !StartWriteBehind(file))) {
+    WriteNow(file);
     return;
-  }
-  if (!file.behind) {
-    file.behind.reset(new WriteBehind);
-    file.behind->handle = file.handle;
-    file.behind->tap = file.tap;
-    file.behind->capacity = file.buffer_size;
-    file.behind->written = file.flushed;
-    file.behind->thread = std::thread(WriteBlocks, std::ref(*file.behind));
   }
   WriteBehind& behind = *file.behind;
   std::unique_lock lock(behind.mutex);

@@ -224,11 +224,22 @@ TEST(HostileEndToEnd, FullDeviceWhileWritingLosesNothing) {
   }
   const long page = sysconf(_SC_PAGESIZE);
   auto pages = [&](std::size_t size) { return (static_cast<long>(size) + page - 1) / page; };
-  for (const bool while_merging : {true, false}) {
-    SCOPED_TRACE(while_merging ? "merge" : "reduced file");
+  struct Row {
+    const char* name;
+    bool while_merging;  // else the merged file fits and the reduced one beside it does not
+    int entries_each;    // the larger files take several buffers each
+  };
+  const Row rows[] = {
+      {"merge", true, 300},
+      {"reduced file", false, 300},
+      {"reduced file of several buffers", false, 8000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool while_merging = row.while_merging;
     TempDir dir;
     const std::string base = dir.Path("base");
-    const std::vector<Log> logs = TwoSystems(300);
+    const std::vector<Log> logs = TwoSystems(row.entries_each);
     WriteLogs(base, logs);
     const std::string merged = Merged(logs);
     const std::string reduced = Reduced(merged);
@@ -326,24 +337,31 @@ TEST(HostileEndToEnd, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
   }
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Root reads every file and ignores limits on processes: such runs go as
+// "nobody" instead. False when that user cannot run the program.
+bool CanRunAsNobody() {
+  const pid_t probe = fork();
+  if (probe == 0) {
+    _exit(setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+                  access(VintrelBinary().c_str(), X_OK) == 0
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(probe, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BecomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
 TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
   const bool root = geteuid() == 0;
-  constexpr uid_t kNobody = 65534;
-  if (root) {
-    // As root every file is readable: the program runs as "nobody" instead.
-    const pid_t probe = fork();
-    if (probe == 0) {
-      _exit(setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
-                    access(VintrelBinary().c_str(), X_OK) == 0
-                ? 0
-                : 1);
-    }
-    int status = 0;
-    waitpid(probe, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      GTEST_SKIP() << "running as root and cannot run the program as an "
-                      "unprivileged user";
-    }
+  if (root && !CanRunAsNobody()) {
+    GTEST_SKIP() << "running as root and cannot run the program as an unprivileged user";
   }
   TempDir dir;
   const std::string base = dir.Path("base");
@@ -358,11 +376,7 @@ TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
   chmod((base + "/SYS-C").c_str(), 0);  // a folder that cannot be listed
 
   StartOptions options;
-  if (root) {
-    options.setup = [] {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-    };
-  }
+  if (root) options.setup = BecomeNobody;
   ProgramRun run;
   std::string reason;
   ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
@@ -378,6 +392,43 @@ TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
   expected.erase(logs[0].path);
   expected["out.bak"] = Merged({logs[0]});
   expected["out.txt"] = Reduced(Merged({logs[0]}));
+  EXPECT_EQ(TreeDiff(after, expected), "");
+}
+
+// Where no thread can be started (a limit on processes, as in a container),
+// the run writes and removes the repeats itself and loses nothing.
+TEST(HostileEndToEnd, NoThreadsToBeHadStillDoesTheWholeRun) {
+  const bool root = geteuid() == 0;
+  if (root && !CanRunAsNobody()) {
+    GTEST_SKIP() << "running as root and cannot run the program as an unprivileged user";
+  }
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  const std::vector<Log> logs = TwoSystems(8000);  // files of several buffers
+  WriteLogs(base, logs);
+  const std::string merged = Merged(logs);
+  ASSERT_GT(merged.size(), std::size_t{512} << 10);
+  const TreeSnapshot before = SnapshotTree(base);
+  for (const char* folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"}) chmod((dir.root + folder).c_str(), 0777);
+
+  StartOptions options;
+  options.setup = [root] {
+    if (root) BecomeNobody();
+    // The program itself is the one process this user may have.
+    const rlimit limit{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
+  };
+  ProgramRun run;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
+  const ProcessResult r = FinishRun(run);
+  const TreeSnapshot after = SnapshotTree(base);
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  TreeSnapshot expected = Without(before, logs);
+  expected["out.bak"] = merged;
+  expected["out.txt"] = Reduced(merged);
   EXPECT_EQ(TreeDiff(after, expected), "");
 }
 
