@@ -1,6 +1,5 @@
 #include "text/byte_tap.h"
 
-#include <cstring>
 #include <utility>
 
 #include "platform/file.h"
