@@ -412,6 +412,8 @@ TEST(HostileEndToEnd, NoThreadsToBeHadStillDoesTheWholeRun) {
   for (const char* folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"}) chmod((dir.root + folder).c_str(), 0777);
 
   StartOptions options;
+  // The leak checker of a sanitizer build needs a thread of its own at exit.
+  options.env = {"LSAN_OPTIONS=detect_leaks=0"};
   options.setup = [root] {
     if (root) BecomeNobody();
     // The program itself is the one process this user may have.
