@@ -134,6 +134,19 @@ TreeSnapshot Without(TreeSnapshot snapshot, const std::vector<Log>& logs) {
   return snapshot;
 }
 
+/// A run with "/delsource" that did the whole job: no message, the sources
+/// gone, the merged file as the backup, the reduced file as the output, and
+/// nothing else changed.
+void ExpectWholeRun(const ProcessResult& r, const TreeSnapshot& before, const TreeSnapshot& after,
+                    const std::vector<Log>& logs) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  TreeSnapshot expected = Without(before, logs);
+  expected["out.bak"] = Merged(logs);
+  expected["out.txt"] = Reduced(Merged(logs));
+  EXPECT_EQ(TreeDiff(after, expected), "");
+}
+
 std::string Prefix(const std::string& text, std::size_t size) {
   return text.substr(0, std::min(size, text.size()));
 }
@@ -426,12 +439,7 @@ TEST(HostileEndToEnd, NoThreadsToBeHadStillDoesTheWholeRun) {
   const ProcessResult r = FinishRun(run);
   const TreeSnapshot after = SnapshotTree(base);
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  TreeSnapshot expected = Without(before, logs);
-  expected["out.bak"] = merged;
-  expected["out.txt"] = Reduced(merged);
-  EXPECT_EQ(TreeDiff(after, expected), "");
+  ExpectWholeRun(r, before, after, logs);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,12 +480,7 @@ TEST(HostileEndToEnd, ThousandsOfSourcesPastTheSoftOpenFileLimit) {
   ASSERT_TRUE(StartVintrel(run, {base, "1", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
   const ProcessResult r = FinishRun(run);
   const TreeSnapshot after = SnapshotTree(base);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  TreeSnapshot expected = Without(before, logs);
-  expected["out.bak"] = Merged(logs);
-  expected["out.txt"] = Reduced(Merged(logs));
-  EXPECT_EQ(TreeDiff(after, expected), "");
+  ExpectWholeRun(r, before, after, logs);
 }
 
 TEST(HostileEndToEnd, SourcesBeyondTheHardOpenFileLimitAreKept) {
@@ -626,12 +629,7 @@ TEST(HostileEndToEnd, AnyBytesAreMergedExactly) {
     const TreeSnapshot before = SnapshotTree(base);
     const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"}, {locale});
     const TreeSnapshot after = SnapshotTree(base);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    TreeSnapshot expected = Without(before, logs);
-    expected["out.bak"] = Merged(logs);
-    expected["out.txt"] = Reduced(Merged(logs));
-    EXPECT_EQ(TreeDiff(after, expected), "");
+    ExpectWholeRun(r, before, after, logs);
   }
 }
 
