@@ -29,7 +29,9 @@ void WaitForKey() {
   // Without a controlling terminal (cron, CI, a service) nobody could press a key.
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;
-  if (tcgetattr(tty, &g_saved) != 0) {
+  // A background job would be stopped by the terminal (SIGTTOU, SIGTTIN)
+  // instead of ending; nobody is at its keyboard anyway.
+  if (tcgetpgrp(tty) != getpgrp() || tcgetattr(tty, &g_saved) != 0) {
     close(tty);
     return;
   }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -163,6 +164,54 @@ TEST(RunControlEndToEnd, FailureWaitsForOneKeyOnTheTerminal) {
   std::string after = read_for(std::chrono::milliseconds(200));
   EXPECT_EQ(after.find('k'), std::string::npos) << "the key was echoed";
   close(master);
+}
+
+// A failed run started in the background of a terminal ("vintrel ... &")
+// must end instead of being stopped by the terminal when it waits for a key.
+TEST(RunControlEndToEnd, FailureInTheBackgroundEndsWithoutWaiting) {
+  int master = -1;
+  pid_t shell = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    // Like a job-control shell: the job gets a process group of its own,
+    // which is not the terminal's foreground group.
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      std::string binary = VintrelBinary();
+      execl(binary.c_str(), binary.c_str(), " ", "0", "20190524", "out.txt", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {
+      kill(job, SIGKILL);
+      _exit(100);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+  }
+  // Keep the terminal drained so that no write of the job can block.
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 25) > 0) {
+      char buffer[256];
+      if (read(master, buffer, sizeof buffer) < 0) {
+      }
+    }
+    done = waitpid(shell, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(shell, SIGKILL);
+    waitpid(shell, &status, 0);
+  }
+  close(master);
+  ASSERT_NE(done, 0) << "the background run neither ended nor stopped";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 100) << "the terminal stopped the background run";
+  EXPECT_EQ(WEXITSTATUS(status), 254);
 }
 
 }  // namespace
