@@ -1,5 +1,6 @@
 // The text helpers against their stated results: trimming, folder
 // normalising, path splitting, and the clamped cuts and searches.
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,17 @@ void CheckSplitPath(std::string_view path) {
   std::string_view want_dir = path.substr(0, dir_end);
   std::string_view want_fname = path.substr(dir_end, dot - dir_end);
   std::string_view want_ext = path.substr(dot);
-  if (want_dir.size() > 255 || want_fname.size() > 255 || want_ext.size() > 255) want_dir = want_fname = want_ext = {};
+  // The limit is per name: each folder name on the way, the file name, the extension.
+  std::size_t longest_folder_name = 0;
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < dir_end; ++i) {
+    if (path[i] != '/') continue;
+    longest_folder_name = std::max(longest_folder_name, i - name_start);
+    name_start = i + 1;
+  }
+  if (longest_folder_name > 255 || want_fname.size() > 255 || want_ext.size() > 255) {
+    want_dir = want_fname = want_ext = {};
+  }
   if (!drive.empty() || dir != want_dir || fname != want_fname || ext != want_ext) {
     fuzz::Fail("SplitPath(%s) gave %s %s %s %s", fuzz::Show(path).c_str(), fuzz::Show(drive).c_str(),
                fuzz::Show(dir).c_str(), fuzz::Show(fname).c_str(), fuzz::Show(ext).c_str());

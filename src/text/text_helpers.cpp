@@ -99,21 +99,32 @@ void SplitPath(std::string_view path, std::string& drive, std::string& dir, std:
                std::string& ext) {
   std::size_t dir_end = 0;
   std::size_t dot = std::string_view::npos;
+  // The limit holds for each name on the way, not for the folder part as a
+  // whole: deep folders are ordinary here.
+  std::size_t longest_folder_name = 0;
   if (!g_locale.character_walk) {
     const std::size_t slash = path.rfind('/');
     dir_end = slash == std::string_view::npos ? 0 : slash + 1;
     dot = path.rfind('.');
+    for (std::size_t start = 0; start < dir_end;) {
+      const std::size_t next = path.find('/', start);
+      longest_folder_name = std::max(longest_folder_name, next - start);
+      start = next + 1;
+    }
   } else {
     for (std::size_t pos = 0; pos < path.size();) {
       const std::size_t length = CharLength(path, pos);
-      if (length == 1 && path[pos] == '/') dir_end = pos + 1;
+      if (length == 1 && path[pos] == '/') {
+        longest_folder_name = std::max(longest_folder_name, pos - dir_end);
+        dir_end = pos + 1;
+      }
       if (length == 1 && path[pos] == '.') dot = pos;
       pos += length;
     }
   }
   if (dot == std::string_view::npos || dot < dir_end) dot = path.size();
   drive.clear();
-  if (dir_end > kMaxPathPart || dot - dir_end > kMaxPathPart || path.size() - dot > kMaxPathPart) {
+  if (longest_folder_name > kMaxPathPart || dot - dir_end > kMaxPathPart || path.size() - dot > kMaxPathPart) {
     dir.clear();
     fname.clear();
     ext.clear();

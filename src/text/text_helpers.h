@@ -26,7 +26,8 @@ bool NormalizeFolder(std::string& folder);
 
 /// Splits `path` into drive (always empty on POSIX), directory (with its
 /// trailing "/"), file name and extension (from the last ".", dot included).
-/// When a part would be longer than 255 bytes, all four parts are empty.
+/// When a folder name on the way, the file name or the extension is longer
+/// than 255 bytes, all four parts are empty.
 void SplitPath(std::string_view path, std::string& drive, std::string& dir,
                std::string& fname, std::string& ext);
 

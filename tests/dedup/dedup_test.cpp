@@ -19,6 +19,8 @@ TEST(BackupPathTest, ReplacesTheLastExtensionInTheSameFolder) {
       {"/logs/day.bak", "/logs/day.bak"},
       {"/lo.gs/day", "/lo.gs/day.bak"},
       {"/logs/" + std::string(300, 'x') + ".txt", ""},  // no name beside the output to use
+      {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/day.txt",
+       "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/day.bak"},
   };
   for (const auto& [output, backup] : cases) EXPECT_EQ(BackupPath(output), backup) << output;
 }

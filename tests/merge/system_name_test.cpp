@@ -34,6 +34,9 @@ TEST(GetSystemNameTest, FolderAndFileNameRules) {
       {"/logs/20190524 - SYS-A.log", -1, "SYS-A"},
       {"/logs/" + std::string(256, 'x') + ".log", 0, ""},
       {"/logs/" + std::string(256, 'x') + ".log", 1, ""},
+      // Deep folders: only each name on the way has a limit.
+      {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/SYS-A/20190524.log", 0, "SYS-A"},
+      {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/20190524 - SYS-A.log", 1, "SYS-A"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(GetSystemName(row.path, row.layout), row.name)

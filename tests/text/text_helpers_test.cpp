@@ -79,7 +79,8 @@ TEST(TextHelpersTest, SplitPathGivesDirectoryNameAndExtension) {
       {"name.", "", "name", "."},
       {"/" + name255 + ".log", "/", name255, ".log"},
       {"/" + name256 + ".log", "", "", ""},
-      {"/" + name256 + "/x.log", "", "", ""},         // directory of 257 bytes
+      {"/" + name256 + "/x.log", "", "", ""},         // a folder name of 256 bytes
+      {"/" + name255 + "/" + name255 + "/x.log", "/" + name255 + "/" + name255 + "/", "x", ".log"},
       {"/a/x." + name255, "", "", ""},                // extension of 256 bytes
   };
   for (const Row& row : rows) {
