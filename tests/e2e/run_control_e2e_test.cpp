@@ -194,12 +194,13 @@ TEST(RunControlEndToEnd, FailureInTheBackgroundEndsWithoutWaiting) {
   // Keep the terminal drained so that no write of the job can block.
   int status = 0;
   pid_t done = 0;
-  for (int i = 0; i < 200 && done == 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (done == 0 && std::chrono::steady_clock::now() < deadline) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 25) > 0) {
-      char buffer[256];
-      if (read(master, buffer, sizeof buffer) < 0) {
-      }
+    char buffer[256];
+    // Once the terminal is closed, poll no longer waits.
+    if (poll(&p, 1, 25) <= 0 || read(master, buffer, sizeof buffer) <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     done = waitpid(shell, &status, WNOHANG);
   }
