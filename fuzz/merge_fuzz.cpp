@@ -2,6 +2,7 @@
 // entries that ReadNextEntry finds in each source, taken earliest first (time
 // stamp, then sub-second, then source order), each exactly once, behind its
 // system name, after the heading.
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -94,10 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   const std::string output = folder + "merged.txt";
-  std::vector<bool> merged;
-  if (!MergeFiles(layout, sources, output, &merged)) fuzz::Fail("MergeFiles failed");
+  std::vector<SourceOutcome> outcomes;
+  if (!MergeFiles(layout, sources, output, &outcomes)) fuzz::Fail("MergeFiles failed");
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (!merged[i]) fuzz::Fail("source %zu not reported as merged", i);
+    if (!outcomes[i].readWhole) fuzz::Fail("source %zu not reported as merged", i);
+    // Some line holds more than white space exactly when some byte before
+    // the end mark does.
+    const std::string_view text = std::string_view(texts[i]).substr(0, texts[i].find('\x1A'));
+    const bool has_text =
+        std::any_of(text.begin(), text.end(), [](char c) { return !IsSpaceByte(static_cast<unsigned char>(c)); });
+    if (outcomes[i].textWithoutEntry != (has_text && entries[i].empty())) {
+      fuzz::Fail("source %zu: text without entry reported as %d", i, outcomes[i].textWithoutEntry);
+    }
     if (fuzz::ReadBytes(sources[i]) != texts[i]) fuzz::Fail("source %zu changed", i);
   }
   const std::string result = fuzz::ReadBytes(output);

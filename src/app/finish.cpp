@@ -21,8 +21,14 @@ const char* FailureMessage(int32_t runResult) {
   }
 }
 
-bool WasMerged(const RunState& state, std::size_t index) {
-  return index < state.merged.size() && state.merged[index];
+// A source may go only when all it holds is in the result, and it is still
+// the file that was merged: a writer may have added to it since.
+bool SafelyMerged(const RunState& state, std::size_t index) {
+  if (index >= state.outcomes.size()) return false;
+  const SourceOutcome& outcome = state.outcomes[index];
+  platform::FileStamp now;
+  return outcome.readWhole && !outcome.textWithoutEntry &&
+         platform::StampFile(state.SourceList[index], now) && now == outcome.endStamp;
 }
 
 // The merged file is the only copy once the sources are gone, so it must be
@@ -44,9 +50,7 @@ void DeleteSources(const RunState& state) {
   const bool safe = ResultsOnDisk(state);
   for (std::size_t i = 0; i < state.SourceList.size(); ++i) {
     const std::string& path = state.SourceList[i];
-    // An earlier result of the same day can match the search; it is our output now.
-    if (path == state.OutputPath || platform::SameFile(path, state.OutputPath)) continue;
-    if (!safe || !WasMerged(state, i) || !platform::DeleteFile(path)) {
+    if (!safe || !SafelyMerged(state, i) || !platform::DeleteFile(path)) {
       WriteOutLine("Deleting of " + path + " failed!");
     }
   }

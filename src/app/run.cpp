@@ -101,6 +101,9 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
     SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
+    // The output of an earlier run of the day may match the search; merging
+    // it into itself would empty it.
+    LeaveOutFiles(state.SourceList, {state.OutputPath, BackupPath(state.OutputPath)});
     // The repeated lines are found, and the reduced file written, while the
     // merge writes, on the other processor; the duplicate removal then only
     // names the files.
@@ -108,7 +111,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     uint64_t expected_bytes = 0;
     for (const std::string& source : state.SourceList) expected_bytes += platform::FileSizeAt(source);
     StartDuplicateScan(scan, expected_bytes, output_folder);
-    const bool merged = MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.merged,
+    const bool merged = MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.outcomes,
                                    &scan.tap);
     FinishDuplicateScan(scan);
     if (!merged) {

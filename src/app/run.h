@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "merge/merge.h"
+
 namespace vintrel {
 
 /// Exit statuses of a run (the process keeps their low 8 bits).
@@ -26,7 +28,7 @@ struct RunState {
   bool show = false;
   bool delsource = false;
   std::vector<std::string> SourceList;
-  std::vector<bool> merged;  // per source: read whole into the merged file
+  std::vector<SourceOutcome> outcomes;  // per source: what the merge made of it
   int32_t RunResult = kRunSuccess;
 };
 

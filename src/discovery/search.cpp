@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/folder.h"
 #include "text/console.h"
 #include "text/text_helpers.h"
@@ -82,6 +83,22 @@ int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const st
     }
   }
   return static_cast<int>(sourceList.size());
+}
+
+void LeaveOutFiles(std::vector<std::string>& sourceList, const std::vector<std::string>& files) {
+  std::vector<platform::FileStamp> existing;
+  for (const std::string& file : files) {
+    platform::FileStamp stamp;
+    if (!file.empty() && platform::StampFile(file, stamp)) existing.push_back(stamp);
+  }
+  std::erase_if(sourceList, [&](const std::string& source) {
+    if (std::find(files.begin(), files.end(), source) != files.end()) return true;
+    // Only files that exist can be met again under another name.
+    platform::FileStamp stamp;
+    return !existing.empty() && platform::StampFile(source, stamp) &&
+           std::any_of(existing.begin(), existing.end(),
+                       [&](const platform::FileStamp& other) { return platform::IsSameFile(stamp, other); });
+  });
 }
 
 }  // namespace vintrel

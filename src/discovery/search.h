@@ -13,4 +13,8 @@ namespace vintrel {
 int SearchFiles(const std::string& folder, int32_t logfileNameType,
                 const std::string& filterDate, std::vector<std::string>& sourceList);
 
+/// Removes from `sourceList` every path that names one of `files`, by the
+/// same text or as the same file under another name (a link, "..").
+void LeaveOutFiles(std::vector<std::string>& sourceList, const std::vector<std::string>& files);
+
 }  // namespace vintrel

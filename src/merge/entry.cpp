@@ -32,8 +32,53 @@ void Exhaust(SourceCursor& cursor) {
   cursor.mergedLine.clear();
   // The merge tells a read error from the end of the file by this number.
   const int error = cursor.file.error;
+  if (IsOpen(cursor.file) && error == 0) StampOpenFile(cursor.file, cursor.endStamp);
   Close(cursor.file);
   if (cursor.file.error == 0) cursor.file.error = error;
+}
+
+// Whether `line` is an entry; if so, the cursor takes its time stamp.
+bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConventions& conventions) {
+  if (line.empty()) return false;
+  const int32_t first_tab = FindChar(line, '\t');
+  if (first_tab < 0) return false;
+  const int32_t second_tab = FindChar(line, '\t', first_tab + 1);
+  if (second_tab < 0) return false;
+
+  const std::string_view date_text = TrimView(line.substr(0, static_cast<std::size_t>(first_tab)));
+  const std::string_view time_field =
+      line.substr(static_cast<std::size_t>(first_tab) + 1,
+                  static_cast<std::size_t>(second_tab - first_tab - 1));
+  std::string_view time_text = time_field;
+  std::string_view sub_second_text;
+  const int32_t comma = FindLastChar(time_field, ',');
+  if (comma >= 0) {
+    time_text = time_field.substr(0, static_cast<std::size_t>(comma));
+    sub_second_text = TrimView(time_field.substr(static_cast<std::size_t>(comma) + 1));
+  }
+  time_text = TrimView(time_text);
+
+  // Consecutive lines mostly carry the same date.
+  if (date_text != cursor.lastDateText) {
+    cursor.lastDateText.assign(date_text);
+    cursor.lastDateValid = ParseDateText(date_text, conventions, cursor.lastDate);
+  }
+  if (!cursor.lastDateValid) return false;
+  const CalendarDate& date = cursor.lastDate;
+
+  TimeOfDay time;
+  SubSecond sub_second = 0;
+  if (!time_text.empty()) {
+    if (!ParseTimeText(time_text, conventions, time)) return false;
+    sub_second = ParseSubSecond(sub_second_text);
+  }
+  const EntryTime entry_time =
+      MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
+  if (!entry_time.valid) return false;
+
+  cursor.entryTime = entry_time;
+  cursor.subSecond = sub_second;
+  return true;
 }
 
 }  // namespace
@@ -100,45 +145,12 @@ bool ReadNextEntry(SourceCursor& cursor) {
     cursor.mergedLine.resize(prefix);
     if (!ReadLineAppend(cursor.file, cursor.mergedLine)) break;
     const std::string_view line = std::string_view(cursor.mergedLine).substr(prefix);
-    if (line.empty()) continue;
-    const int32_t first_tab = FindChar(line, '\t');
-    if (first_tab < 0) continue;
-    const int32_t second_tab = FindChar(line, '\t', first_tab + 1);
-    if (second_tab < 0) continue;
-
-    const std::string_view date_text = TrimView(line.substr(0, static_cast<std::size_t>(first_tab)));
-    const std::string_view time_field =
-        line.substr(static_cast<std::size_t>(first_tab) + 1,
-                    static_cast<std::size_t>(second_tab - first_tab - 1));
-    std::string_view time_text = time_field;
-    std::string_view sub_second_text;
-    const int32_t comma = FindLastChar(time_field, ',');
-    if (comma >= 0) {
-      time_text = time_field.substr(0, static_cast<std::size_t>(comma));
-      sub_second_text = TrimView(time_field.substr(static_cast<std::size_t>(comma) + 1));
+    if (!RecognizeEntry(cursor, line, conventions)) {
+      if (!cursor.sawText && !TrimView(line).empty()) cursor.sawText = true;
+      continue;
     }
-    time_text = TrimView(time_text);
-
-    // Consecutive lines mostly carry the same date.
-    if (date_text != cursor.lastDateText) {
-      cursor.lastDateText.assign(date_text);
-      cursor.lastDateValid = ParseDateText(date_text, conventions, cursor.lastDate);
-    }
-    if (!cursor.lastDateValid) continue;
-    const CalendarDate& date = cursor.lastDate;
-
-    TimeOfDay time;
-    SubSecond sub_second = 0;
-    if (!time_text.empty()) {
-      if (!ParseTimeText(time_text, conventions, time)) continue;
-      sub_second = ParseSubSecond(sub_second_text);
-    }
-    const EntryTime entry_time =
-        MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
-    if (!entry_time.valid) continue;
-
-    cursor.entryTime = entry_time;
-    cursor.subSecond = sub_second;
+    cursor.sawText = true;
+    cursor.sawEntry = true;
     PrefetchNextLine(cursor.file);
     return true;
   }

@@ -44,6 +44,13 @@ struct SourceCursor {
   std::string systemName;
   std::string mergedLine;  // systemName, TAB, the source line as read
 
+  // Whether any line held more than white space, and whether any was an
+  // entry: a source of text without a single entry is in no merged file.
+  bool sawText = false;
+  bool sawEntry = false;
+  // The file as it was when its reading ended (valid once read to its end).
+  platform::FileStamp endStamp;
+
   // Conventions for dates and times; null means the user's.
   const DateConventions* conventions = nullptr;
 

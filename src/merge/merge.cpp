@@ -51,43 +51,51 @@ bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
 }
 
 bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, std::vector<bool>* merged, ByteTap* tap) {
+                const std::string& outputPath, std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
   WriteOutLine("-> Merge files...");
-  if (merged != nullptr) merged->assign(sourceList.size(), false);
+  if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
   if (sourceList.empty()) {
     WriteErrLine("No logfiles to merge found!");
     return false;
   }
 
-  TextFile output;
-  OpenFailure output_failure;
-  if (!OpenForWriting(output, outputPath, output_failure)) {
-    WriteOpenFailureLine(output_failure);
-    return false;
-  }
-  if (tap != nullptr) AttachTap(output, *tap);
-  WriteText(output, kHeading);
-
   std::vector<SourceCursor> cursors(sourceList.size());
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
   const std::size_t buffer_size = kSourceBufferBudget / sourceList.size();
+  // The output is created only once a source is open: an earlier result
+  // must not give way to an empty one. It is opened right after that first
+  // source, so that sources beyond the open-file limit leave it room.
+  TextFile output;
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
     cursors[i].file.buffer_request = buffer_size;
     OpenFailure failure;
-    if (!OpenForReading(cursors[i].file, sourceList[i], failure)) WriteOpenFailureLine(failure);
+    if (!OpenForReading(cursors[i].file, sourceList[i], failure)) {
+      WriteOpenFailureLine(failure);
+      continue;
+    }
+    if (IsOpen(output)) continue;
+    OpenFailure output_failure;
+    if (!OpenForWriting(output, outputPath, output_failure)) {
+      WriteOpenFailureLine(output_failure);
+      return false;
+    }
+    if (tap != nullptr) AttachTap(output, *tap);
+    WriteText(output, kHeading);
   }
+  if (!IsOpen(output)) return false;
 
   bool read_failed = false;
   // A source counts as merged once it has been read to its end without error.
   auto advance = [&](std::size_t i) {
-    const bool was_open = IsOpen(cursors[i].file);
-    if (ReadNextEntry(cursors[i]) || !was_open) return;
-    if (cursors[i].file.error != 0) {
-      WriteIoErrorLine("reading", sourceList[i], cursors[i].file);
+    SourceCursor& cursor = cursors[i];
+    const bool was_open = IsOpen(cursor.file);
+    if (ReadNextEntry(cursor) || !was_open) return;
+    if (cursor.file.error != 0) {
+      WriteIoErrorLine("reading", sourceList[i], cursor.file);
       read_failed = true;
-    } else if (merged != nullptr) {
-      (*merged)[i] = true;
+    } else if (outcomes != nullptr) {
+      (*outcomes)[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
     }
   };
   for (std::size_t i = 0; i < cursors.size(); ++i) {
@@ -124,7 +132,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
   if (!Close(output)) {
     WriteIoErrorLine("writing", outputPath, output);
     ok = false;
-    if (merged != nullptr) merged->assign(sourceList.size(), false);
+    if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
   }
   for (SourceCursor& cursor : cursors) Close(cursor.file);
   return ok;

@@ -101,6 +101,26 @@ bool DeleteFile(const std::string& path);
 /// True when both paths name the same existing file (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
+/// Which file it is and which version of its content: the file's identity,
+/// its size and the time its content last changed.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t index = 0;    // the file's number on its device
+  uint64_t size = 0;
+  int64_t modified = 0;  // nanoseconds since the epoch
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// Stamp of the file at `path` (links followed); false when there is none.
+bool StampFile(const std::string& path, FileStamp& stamp);
+/// Stamp of an open file.
+bool StampOpenFile(int handle, FileStamp& stamp);
+
+/// True when both stamps are of one file, whatever its content.
+inline bool IsSameFile(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.index == b.index;
+}
+
 /// Waits until this process alone holds `folder` among all processes that
 /// hold folders this way, and returns the hold for ReleaseFolder. -1 when the
 /// folder cannot be held (missing, or no locks on its file system); the caller

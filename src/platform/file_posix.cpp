@@ -352,6 +352,30 @@ bool SameFile(const std::string& a, const std::string& b) {
          a_stat.st_ino == b_stat.st_ino;
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+bool StampFile(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+bool StampOpenFile(int handle, FileStamp& stamp) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
 int HoldFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;

@@ -541,6 +541,10 @@ uint64_t CurrentSize(const TextFile& file) {
   return size;
 }
 
+bool StampOpenFile(const TextFile& file, platform::FileStamp& stamp) {
+  return file.mode != FileMode::kClosed && platform::StampOpenFile(file.handle, stamp);
+}
+
 bool IsOpen(const TextFile& file) { return file.mode != FileMode::kClosed; }
 
 const std::string& FullPath(const TextFile& file) { return file.full_path; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace vintrel {
 
 /// Why an open was refused.
@@ -127,6 +129,10 @@ bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size);
 
 /// Size of an open file as the platform reports it; 0 when unknown.
 uint64_t CurrentSize(const TextFile& file);
+
+/// Stamp (identity, size, time of change) of an open file; false when the
+/// platform cannot give one.
+bool StampOpenFile(const TextFile& file, platform::FileStamp& stamp);
 
 bool IsOpen(const TextFile& file);
 const std::string& FullPath(const TextFile& file);

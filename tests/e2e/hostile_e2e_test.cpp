@@ -533,8 +533,7 @@ TEST(HostileEndToEnd, TreeDeeperThanThePathLimit) {
   const int depth = within + 10;
   std::vector<std::pair<int, Log>> placed = {
       {1, {"", "d", {{1, "1\ttop\tOK"}}}},
-      {within, {"", "", {{2, "1\tjust within\tOK"}}}},  // directory part too
-                                                        // long to name a system
+      {within, {"", "d", {{2, "1\tjust within\tOK"}}}},
       {within + 1, {"", "", {{3, "1\tjust past\tOK"}}}},
       {depth, {"", "", {{4, "1\tfar below\tOK"}}}},
   };
@@ -765,6 +764,38 @@ TEST(HostileEndToEnd, SecondRunWhileTheFirstIsBusy) {
     expected["out.txt"] = Reduced(Merged(logs));
     EXPECT_EQ(TreeDiff(after, expected), "") << "second run: " << r2.out << r2.err;
   }
+}
+
+// A log its service appends to without holding a lock the run can see: once
+// read, it is merged as it was, and if it grew meanwhile /delsource keeps it.
+TEST(HostileEndToEnd, SourceChangedAfterItWasReadIsKept) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  const std::vector<Log> logs = {{"A/20190524.log", "A", {{10, "a"}}}, {"B/20190524.log", "B", {{20, "b"}}}};
+  WriteLogs(base, logs);
+  StartOptions options;
+  options.pause_stream = 1;
+  options.pause_after = std::string(kSearchLine) + kSearchLine + kSearchLine +
+                        "-> Merge files...\n-> Skip duplicate lines...\n";
+  ProgramRun run;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
+  ASSERT_TRUE(WaitForPause(run));
+  const std::string later = SourceLine({30, "written after the merge read it"}) + "\r\n";
+  const int writer = open((base + "/B/20190524.log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, later.data(), later.size()), static_cast<ssize_t>(later.size()));
+  close(writer);
+  const ProcessResult r = FinishRun(run);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Deleting of " + base + "/B/20190524.log failed!\n"), std::string::npos) << r.out;
+  TreeSnapshot expected;
+  expected["B/"] = "<folder>";
+  expected["A/"] = "<folder>";
+  expected["B/20190524.log"] = SnapshotValue({SourceBytes(logs[1]), later});
+  expected["out.bak"] = Merged(logs);
+  expected["out.txt"] = Reduced(Merged(logs));
+  EXPECT_EQ(TreeDiff(SnapshotTree(base), expected), "");
 }
 
 }  // namespace

@@ -100,6 +100,12 @@ TEST(MergeTreeTest, AlwaysAgreesWithSelectEarliest) {
   }
 }
 
+std::vector<bool> ReadWhole(const std::vector<SourceOutcome>& outcomes) {
+  std::vector<bool> flags;
+  for (const SourceOutcome& outcome : outcomes) flags.push_back(outcome.readWhole);
+  return flags;
+}
+
 const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
 
 TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
@@ -109,9 +115,9 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n2019-05-24\t09:00:00,0\ta2\r\n");
   test::WriteFile(dir.Path("B/day.log"), "heading line\r\n2019-05-24\t09:30:00,0\tb1\r\n\r\n");
   test::WriteFile(dir.Path("C/day.log"), "2019-05-24\t09:30:00,-1\tc1\r\n2019-05-24\t\tc2\r\n");
-  std::vector<bool> merged;
+  std::vector<SourceOutcome> outcomes;
   ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                         dir.Path("out.txt"), &merged));
+                         dir.Path("out.txt"), &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")),
             kHeading +
                 "B\t2019-05-24\t09:30:00,0\tb1\r\n"
@@ -119,22 +125,22 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
                 "C\t2019-05-24\t\tc2\r\n"
                 "A\t2019-05-24\t10:00:00,0\ta1\r\n"
                 "A\t2019-05-24\t09:00:00,0\ta2\r\n");
-  EXPECT_EQ(merged, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true}));
 }
 
 TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
   test::TempDir dir;
   test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
   test::MakeFolders(dir.Path("B/day.log"));  // a folder where a file was found
-  std::vector<bool> merged;
+  std::vector<SourceOutcome> outcomes;
   testing::internal::CaptureStderr();
   const bool ok = MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                             dir.Path("out.txt"), &merged);
+                             dir.Path("out.txt"), &outcomes);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ok);
   EXPECT_EQ(err, dir.Path("B/day.log") + " : not a file\n" + dir.Path("C/day.log") + " : path not found\n");
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading + "A\t2019-05-24\t10:00:00,0\ta1\r\n");
-  EXPECT_EQ(merged, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, false, false}));
 }
 
 TEST(MergeFilesTest, EmptyListOrUnwritableOutputFailsWithoutTouchingTheOutput) {
@@ -143,17 +149,39 @@ TEST(MergeFilesTest, EmptyListOrUnwritableOutputFailsWithoutTouchingTheOutput) {
   EXPECT_FALSE(MergeFiles(0, {}, dir.Path("out.txt")));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
   test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
-  std::vector<bool> merged;
-  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), &merged));
-  EXPECT_EQ(merged, std::vector<bool>{false});
+  std::vector<SourceOutcome> outcomes;
+  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), &outcomes));
+  EXPECT_EQ(ReadWhole(outcomes), std::vector<bool>{false});
+}
+
+// Nothing could be read, so nothing was merged: an earlier result stays.
+TEST(MergeFilesTest, NoSourceToOpenFailsBeforeTheOutputIsTouched) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("out.txt"), "earlier result");
+  test::MakeFolders(dir.Path("B/day.log"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt")));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            dir.Path("A/day.log") + " : path not found\n" + dir.Path("B/day.log") + " : not a file\n");
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
 }
 
 TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
   test::TempDir dir;
   test::WriteFile(dir.Path("A/day.log"), "");
   test::WriteFile(dir.Path("B/day.log"), "no entry here\r\nnor\there\r\n");
-  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt")));
+  test::WriteFile(dir.Path("C/day.log"), " \r\n\t\r\n\r\n");
+  test::WriteFile(dir.Path("D/day.log"), "2019-05-24T10:00:00\tISO stamps in one field\tx\r\n");
+  std::vector<SourceOutcome> outcomes;
+  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"),
+                             dir.Path("D/day.log")},
+                         dir.Path("out.txt"), &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading);
+  EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true, true}));
+  // Text of which nothing reached the merged file, as opposed to no text at all.
+  std::vector<bool> text_without_entry;
+  for (const SourceOutcome& outcome : outcomes) text_without_entry.push_back(outcome.textWithoutEntry);
+  EXPECT_EQ(text_without_entry, (std::vector<bool>{false, true, false, true}));
 }
 
 }  // namespace
