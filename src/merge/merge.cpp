@@ -74,6 +74,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
       WriteOpenFailureLine(failure);
       continue;
     }
+    AdoptByteOrderMark(cursors[i].file);
     if (IsOpen(output)) continue;
     OpenFailure output_failure;
     if (!OpenForWriting(output, outputPath, output_failure)) {

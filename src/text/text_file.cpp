@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "text/byte_tap.h"
 #include "text/console.h"
+#include "text/utf16.h"
 
 namespace vintrel {
 
@@ -42,6 +43,18 @@ struct WriteBehind {
 };
 
 void WriteBehindRelease::operator()(WriteBehind* behind) const { delete behind; }
+
+// The raw bytes of a UTF-16 file wait here to be decoded into the file's
+// buffer, a piece small enough for its UTF-8 to fit there.
+struct Utf16Source {
+  Utf16Decoder decoder;
+  std::unique_ptr<char[]> raw;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t piece = 0;  // raw bytes decoded at a time
+};
+
+void Utf16SourceRelease::operator()(Utf16Source* source) const { delete source; }
 
 namespace {
 
@@ -114,6 +127,7 @@ void Reset(TextFile& file) {
   file.flushed = 0;
   file.behind.reset();
   file.tap = nullptr;
+  file.utf16.reset();
 }
 
 bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writing) {
@@ -155,23 +169,8 @@ bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writ
   return true;
 }
 
-// Reads the next block into the empty buffer. False when nothing more comes:
-// end of file, or a read error (recorded).
-bool Refill(TextFile& file) {
-  file.begin = 0;
-  file.end = 0;
-  int error_code = 0;
-  const std::ptrdiff_t count = platform::ReadFile(file.handle, file.buffer.get(), file.buffer_size, error_code);
-  if (count < 0) {
-    file.error = error_code;
-    return false;
-  }
-  if (count == 0) {
-    file.at_end = true;
-    return false;
-  }
-  const std::size_t size = static_cast<std::size_t>(count);
-  // Ctrl-Z ends the text; nothing after it is ever read.
+// Ctrl-Z ends the text; nothing after it is ever read.
+void EndAtMark(TextFile& file, std::size_t size) {
   const void* mark = std::memchr(file.buffer.get(), kEndOfFileMark, size);
   if (mark != nullptr) {
     file.end = static_cast<std::size_t>(static_cast<const char*>(mark) - file.buffer.get());
@@ -179,6 +178,57 @@ bool Refill(TextFile& file) {
   } else {
     file.end = size;
   }
+}
+
+// Reads up to `size` bytes into `data`; -1 on a read error (recorded).
+std::ptrdiff_t ReadRaw(TextFile& file, char* data, std::size_t size) {
+  int error_code = 0;
+  const std::ptrdiff_t count = platform::ReadFile(file.handle, data, size, error_code);
+  if (count < 0) file.error = error_code;
+  return count;
+}
+
+// Decodes the next piece of a UTF-16 file into the empty buffer. False when
+// nothing more comes.
+bool RefillDecoded(TextFile& file) {
+  Utf16Source& source = *file.utf16;
+  for (;;) {
+    bool last = false;
+    if (source.begin == source.end) {
+      const std::ptrdiff_t count = ReadRaw(file, source.raw.get(), source.piece);
+      if (count < 0) return false;
+      source.begin = 0;
+      source.end = static_cast<std::size_t>(count);
+      last = count == 0;
+    }
+    const std::size_t take = std::min(source.end - source.begin, source.piece);
+    const std::size_t size =
+        DecodeUtf16(source.decoder, source.raw.get() + source.begin, take, last, file.buffer.get());
+    source.begin += take;
+    if (size > 0) {
+      EndAtMark(file, size);
+      return true;
+    }
+    if (last) {
+      file.at_end = true;
+      return false;
+    }
+  }
+}
+
+// Reads the next block into the empty buffer. False when nothing more comes:
+// end of file, or a read error (recorded).
+bool Refill(TextFile& file) {
+  file.begin = 0;
+  file.end = 0;
+  if (file.utf16) return RefillDecoded(file);
+  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.buffer_size);
+  if (count < 0) return false;
+  if (count == 0) {
+    file.at_end = true;
+    return false;
+  }
+  EndAtMark(file, static_cast<std::size_t>(count));
   return true;
 }
 
@@ -311,7 +361,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       flushed(other.flushed),
       behind(std::move(other.behind)),
       buffer_request(other.buffer_request),
-      tap(other.tap) {
+      tap(other.tap),
+      utf16(std::move(other.utf16)) {
   Reset(other);
 }
 
@@ -331,6 +382,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   behind = std::move(other.behind);
   buffer_request = other.buffer_request;
   tap = other.tap;
+  utf16 = std::move(other.utf16);
   Reset(other);
   return *this;
 }
@@ -372,6 +424,47 @@ bool NameFile(TextFile& file, const std::string& path, int& error_code) {
   if (!platform::NameUnnamedFile(file.handle, path, error_code)) return false;
   file.full_path = path;
   return true;
+}
+
+void AdoptByteOrderMark(TextFile& file) {
+  if (file.mode != FileMode::kReading || file.error != 0 || file.at_end || file.end != 0 || file.utf16) return;
+  // A tiny buffer (a test's) is made large enough for the mark, and for a
+  // few decoded characters.
+  constexpr std::size_t kMinBuffer = 64;
+  if (file.buffer_size < kMinBuffer) {
+    file.buffer = std::make_unique_for_overwrite<char[]>(kMinBuffer);
+    file.buffer_size = kMinBuffer;
+  }
+  // The first block is read here, before the end mark is looked for: in
+  // UTF-16 a byte 0x1A may be half of another character.
+  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.buffer_size);
+  if (count <= 0) {
+    file.at_end = count == 0;
+    return;
+  }
+  const std::size_t size = static_cast<std::size_t>(count);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.buffer.get());
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    EndAtMark(file, size);
+    file.begin = std::min<std::size_t>(3, file.end);
+    return;
+  }
+  const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  const bool big = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+  if (!little && !big) {
+    EndAtMark(file, size);
+    return;
+  }
+  std::unique_ptr<Utf16Source, Utf16SourceRelease> source(new Utf16Source);
+  source->decoder.bigEndian = big;
+  source->raw = std::make_unique_for_overwrite<char[]>(file.buffer_size);
+  std::memcpy(source->raw.get(), file.buffer.get() + 2, size - 2);
+  source->begin = 0;
+  source->end = size - 2;
+  // An even piece whose UTF-8 fits the buffer.
+  source->piece = (file.buffer_size - MaxUtf8Size(0)) / 3 * 2;
+  file.utf16 = std::move(source);
+  Refill(file);
 }
 
 bool ReadLine(TextFile& file, std::string& line) {

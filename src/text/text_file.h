@@ -45,6 +45,12 @@ struct WriteBehindRelease {
   void operator()(WriteBehind* behind) const;
 };
 
+/// The reading of a UTF-16 file as UTF-8 (see text_file.cpp).
+struct Utf16Source;
+struct Utf16SourceRelease {
+  void operator()(Utf16Source* source) const;
+};
+
 /// A file opened exclusively, either for reading lines or for writing text.
 /// Lines end in CR LF or LF on reading; every LF written becomes CR LF.
 /// Closing (or destroying) an open file flushes it and releases its lock.
@@ -69,6 +75,7 @@ struct TextFile {
   std::unique_ptr<WriteBehind, WriteBehindRelease> behind;  // writing: from the second buffer on
   std::size_t buffer_request = 0;  // buffer size for the next open; 0: the default (256 KiB)
   ByteTap* tap = nullptr;    // writing: gets every byte once it is in the file
+  std::unique_ptr<Utf16Source, Utf16SourceRelease> utf16;  // reading: a UTF-16 file, decoded
 };
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
@@ -85,6 +92,12 @@ bool FinishWriting(TextFile& file);
 /// Gives the finished unnamed file its name; false, with `error_code` set,
 /// when it cannot have it (something bears the name already).
 bool NameFile(TextFile& file, const std::string& path, int& error_code);
+
+/// Reads the byte-order mark a file just opened for reading may begin with,
+/// as the programs that write logs on Windows put one there: a UTF-8 mark is
+/// passed over, and a UTF-16 one (either byte order) makes the file read as
+/// the same text in UTF-8. A file without a mark reads as it is.
+void AdoptByteOrderMark(TextFile& file);
 
 /// Next line without its line end. False at the end of the file (and on a read
 /// error, which `file.error` then records).

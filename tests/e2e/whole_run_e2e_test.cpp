@@ -157,6 +157,28 @@ TEST(WholeRunEndToEnd, DelsourceKeepsALogOfWhichNothingWasMerged) {
   }
 }
 
+// Logs written on Windows often begin with a byte-order mark: UTF-8 from an
+// editor, UTF-16 little-endian from a PowerShell redirection.
+TEST(WholeRunEndToEnd, ByteOrderMarksLoseNoEntry) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "\xEF\xBB\xBF" "05/24/2019\t12:00:00\tfirst\r\n05/24/2019\t12:00:02\tthird\r\n");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("05/24/2019\t12:00:01\tsecond \xE9\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  WriteFile(dir.Path("B/20190524.log"), utf16);
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}, {"LC_ALL=C"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string entries =
+      "A\t05/24/2019\t12:00:00\tfirst\r\n"
+      "B\t05/24/2019\t12:00:01\tsecond \xC3\xA9\r\n"
+      "A\t05/24/2019\t12:00:02\tthird\r\n";
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + entries);
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")),
+            "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n" + entries);
+}
+
 TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
   TempDir dir;
   const std::string line = "2019-05-24\t10:00:00,0\ta\r\n";

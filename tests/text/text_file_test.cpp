@@ -26,10 +26,14 @@ using test::TempDir;
 using test::WriteFile;
 
 // `in_buffer`: lines are taken from the buffer where they lie wholly in it.
-std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = false) {
+// `marks`: a byte-order mark is read as one. `buffer`: the buffer size asked for.
+std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = false, bool marks = false,
+                                      std::size_t buffer = 0) {
   TextFile file;
+  file.buffer_request = buffer;
   OpenFailure failure;
   EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  if (marks) AdoptByteOrderMark(file);
   std::vector<std::string> lines;
   std::string line;
   std::string_view view;
@@ -82,6 +86,69 @@ TEST(TextFileRead, LineEndsControlCharactersAndEnd) {
     WriteFile(path, rows[i].bytes);
     EXPECT_EQ(ReadAllLines(path), rows[i].lines) << "row " << i;
     EXPECT_EQ(ReadAllLines(path, true), rows[i].lines) << "row " << i;
+    // Without a byte-order mark, looking for one changes nothing.
+    EXPECT_EQ(ReadAllLines(path, true, true), rows[i].lines) << "row " << i;
+  }
+}
+
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+TEST(TextFileRead, ByteOrderMarksGiveTheTextInUtf8) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"\xEF\xBB\xBF" "05/24/2019\t12:00:00\tfirst\r\nsecond\r\n", {"05/24/2019\t12:00:00\tfirst", "second"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},  // only the first is a mark
+      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},
+      {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},
+      {Utf16(u"24.05.2019\t10:00:00\tGr\u00FC\u00DFe \U0001F600\r\nb\r\rc\n", false),
+       {"24.05.2019\t10:00:00\tGr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "b\r\rc"}},
+      {Utf16(u"a\r\nb", true), {"a", "b"}},
+      {Utf16(u"a\x1A\nb\r\n", false), {"a"}},          // Ctrl-Z of the decoded text
+      {Utf16(u"a\u1A00\u0A0D\r\n", false), {"a\xE1\xA8\x80\xE0\xA8\x8D"}},  // bytes 1A, 0A, 0D of other characters
+      {Utf16(u"a", false) + "\x0D", {"a\xEF\xBF\xBD"}},  // an odd last byte
+      {Utf16(u"a\xD83D", true), {"a\xEF\xBF\xBD"}},      // an unpaired surrogate
+      {"\xFF\xFE", {}},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string path = dir.Path(std::to_string(i) + ".log");
+    WriteFile(path, rows[i].bytes);
+    EXPECT_EQ(ReadAllLines(path, false, true), rows[i].lines) << "row " << i;
+    EXPECT_EQ(ReadAllLines(path, true, true), rows[i].lines) << "row " << i;
+  }
+
+  // A UTF-16 file of many blocks: characters, pairs and line ends fall on
+  // every edge of the pieces decoded at a time.
+  std::u16string text;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string line = u"24.05.2019\t10:00:00\t";
+    std::string utf8 = "24.05.2019\t10:00:00\t";
+    for (int j = 0; j < i % 7; ++j) {
+      line += u"\u00E9\U0001F600x";
+      utf8 += "\xC3\xA9\xF0\x9F\x98\x80x";
+    }
+    text += line + u"\r\n";
+    lines.push_back(utf8);
+  }
+  const std::string path = dir.Path("large.log");
+  for (bool big_endian : {false, true}) {
+    WriteFile(path, Utf16(text, big_endian));
+    EXPECT_EQ(ReadAllLines(path, false, true, 16 << 10), lines) << big_endian;
+    EXPECT_EQ(ReadAllLines(path, true, true), lines) << big_endian;
   }
 }
 
