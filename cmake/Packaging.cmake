@@ -1,7 +1,9 @@
-# What is installed beside the program.
+# What is installed beside the program, and the Debian package.
 #
 #   cmake --install      the program, its manual page vintrel(1), the bash
 #                        completion, and README, changelog and copyright
+#   target package       the Debian package <package dir>/vintrel_<version>_<arch>.deb
+#                        (`make package` builds it with Debian's compiler flags)
 #
 # Included at the end of the top-level CMakeLists.txt, after the program's
 # own install rule.
@@ -11,6 +13,9 @@ include(GNUInstallDirs)
 set(VINTREL_MAN_PAGE ${PROJECT_SOURCE_DIR}/doc/vintrel.1)
 set(VINTREL_COMPLETION ${PROJECT_SOURCE_DIR}/contrib/bash-completion/vintrel)
 set(VINTREL_DEB_FILES ${PROJECT_SOURCE_DIR}/packaging/deb)
+set(VINTREL_PACKAGE_MAINTAINER "Vintrel maintainers <maintainers@users.noreply.c-seed-23666894.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(VINTREL_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR} CACHE PATH "Folder that receives the Debian package")
 
 if(WIN32)
   return()
@@ -66,3 +71,34 @@ if(VINTREL_TESTS)
   add_test(NAME packaging.bash_completion
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh ${VINTREL_COMPLETION})
 endif()
+
+# --- The Debian package --------------------------------------------------------
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vintrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vintrel maintainers")
+set(CPACK_PACKAGE_CONTACT "${VINTREL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DIRECTORY ${VINTREL_PACKAGE_DIRECTORY})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "merges the daily log files of several systems into one")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Vintrel finds the log files of one day below a base folder, in a folder for\n"
+    "each system or with the system in the file name, and merges their entries\n"
+    "into one file in time order, each behind the name of its system. Dates\n"
+    "and times are read in the user's locale. It then removes repeated lines,\n"
+    "keeping the merged file as a backup, and can delete the sources once\n"
+    "their entries are safe. It suits a nightly job: it runs unattended, opens\n"
+    "every file exclusively and never leaves a short file as a success.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VINTREL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# /show opens the result with xdg-open and shows a failure in a dialog; a
+# locale other than C needs the locales package.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "locales | locales-all, xdg-utils, zenity | kdialog | x11-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
