@@ -12,7 +12,7 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize install package package-lint bench bench-micro fuzz fuzz-build
+.PHONY: all setup demo test test-sanitize install package package-lint man-text bench bench-micro fuzz fuzz-build
 .PHONY: fuzz-smoke clean
 
 all: $(BUILD)/build.ninja
@@ -70,6 +70,10 @@ package-lint:
 	./scripts/setup
 	@test -f $(PACKAGE_BUILD)/package-file || { echo "package-lint: run make package first"; exit 1; }
 	lintian --fail-on error --display-info "$$(cat $(PACKAGE_BUILD)/package-file)"
+
+## The manual page as plain text with CR LF line ends: $(BUILD)/vintrel.txt.
+man-text: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target man-text
 
 ## Time vintrel against the cat floor and its peers on generated day trees;
 ## SETS="small" for a quick run (settings: see bench/run_bench.sh).

@@ -4,6 +4,8 @@
 #                        completion, and README, changelog and copyright
 #   target package       the Debian package <package dir>/vintrel_<version>_<arch>.deb
 #                        (`make package` builds it with Debian's compiler flags)
+#   target man-text      the manual page as plain text with CR LF line ends,
+#                        <build>/vintrel.txt
 #
 # Included at the end of the top-level CMakeLists.txt, after the program's
 # own install rule.
@@ -16,6 +18,19 @@ set(VINTREL_DEB_FILES ${PROJECT_SOURCE_DIR}/packaging/deb)
 set(VINTREL_PACKAGE_MAINTAINER "Vintrel maintainers <maintainers@users.noreply.c-seed-23666894.example>"
     CACHE STRING "Maintainer field of the Debian package")
 set(VINTREL_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR} CACHE PATH "Folder that receives the Debian package")
+
+# --- The manual page as plain text -------------------------------------------
+
+find_program(VINTREL_GROFF groff)
+set(VINTREL_MAN_TEXT ${CMAKE_BINARY_DIR}/vintrel.txt)
+add_custom_command(
+  OUTPUT ${VINTREL_MAN_TEXT}
+  COMMAND ${CMAKE_COMMAND} -DGROFF=${VINTREL_GROFF} -DPAGE=${VINTREL_MAN_PAGE} -DOUTPUT=${VINTREL_MAN_TEXT}
+          -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+  DEPENDS ${VINTREL_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+  COMMENT "Rendering the manual page as text"
+  VERBATIM)
+add_custom_target(man-text DEPENDS ${VINTREL_MAN_TEXT})
 
 if(WIN32)
   return()
