@@ -2,6 +2,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 PREFIX ?= /usr/local
@@ -11,7 +12,8 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize install bench bench-micro fuzz fuzz-build fuzz-smoke clean
+.PHONY: all setup demo test test-sanitize install package package-lint man-text bench bench-micro fuzz fuzz-build
+.PHONY: fuzz-smoke clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -53,8 +55,25 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS) smoke
 
+## The program, its manual page, the bash completion and the documents.
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+## The Debian package $(BUILD)/vintrel_<version>_<arch>.deb, built in
+## $(PACKAGE_BUILD) with Debian's compiler flags (see scripts/package).
+package:
+	./scripts/setup
+	./scripts/package $(PACKAGE_BUILD) $(BUILD) $(CMAKE_FLAGS)
+
+## Lintian's report on the package that `make package` built; fails on an error.
+package-lint:
+	./scripts/setup
+	@test -f $(PACKAGE_BUILD)/package-file || { echo "package-lint: run make package first"; exit 1; }
+	lintian --fail-on error --display-info "$$(cat $(PACKAGE_BUILD)/package-file)"
+
+## The manual page as plain text with CR LF line ends: $(BUILD)/vintrel.txt.
+man-text: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target man-text
 
 ## Time vintrel against the cat floor and its peers on generated day trees;
 ## SETS="small" for a quick run (settings: see bench/run_bench.sh).
@@ -69,4 +88,4 @@ bench-micro:
 	./build-bench/bench/vintrel_micro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
