@@ -14,7 +14,7 @@
 
 #include "fuzz_support.h"
 #include "merge/date_time.h"
-#include "platform/locale.h"
+#include "platform/locale_posix.h"
 
 using namespace vintrel;
 
@@ -92,7 +92,7 @@ void ExpectDate(const std::string& text, const DateConventions& conventions, int
 
 // A date and time written the way the conventions write them must read back.
 void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
-  if (!IsPunct(conventions.date_separator) || !IsPunct(conventions.time_separator)) return;
+  if (!IsPunct(conventions.dateSeparator) || !IsPunct(conventions.timeSeparator)) return;
   const int year = 100 + (input.Byte() << 8 | input.Byte()) % 9900;
   const int month = 1 + input.Byte() % 12;
   const int day = 1 + input.Byte() % DaysInMonth(year, month);
@@ -100,7 +100,7 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   const int minute = input.Byte() % 60;
   const int second = input.Byte() % 60;
 
-  const char d = conventions.date_separator;
+  const char d = conventions.dateSeparator;
   char date_text[32];
   switch (conventions.order) {
     case DateOrder::kDayMonthYear: std::snprintf(date_text, sizeof date_text, "%02d%c%02d%c%04d", day, d, month, d, year); break;
@@ -108,7 +108,7 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
     case DateOrder::kYearMonthDay: std::snprintf(date_text, sizeof date_text, "%04d%c%02d%c%02d", year, d, month, d, day); break;
   }
   char time_text[16];
-  const char t = conventions.time_separator;
+  const char t = conventions.timeSeparator;
   std::snprintf(time_text, sizeof time_text, "%02d%c%02d%c%02d", hour, t, minute, t, second);
   const std::string both = std::string(date_text) + " " + time_text;
 
@@ -134,7 +134,7 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
 
   // Month names: English, or the locale's, full or abbreviated.
   const std::string& locale_name =
-      style & 1 ? conventions.abbrev_months[month - 1] : conventions.months[month - 1];
+      style & 1 ? conventions.abbrevMonths[month - 1] : conventions.months[month - 1];
   const std::string english = style & 1 ? kEnglishAbbrev[month - 1] : kEnglishMonths[month - 1];
   const std::string& name = style & 2 && !locale_name.empty() ? locale_name : english;
   char named[64];
@@ -183,21 +183,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static constexpr std::string_view kTimeSeparators = ":.::";
   const uint8_t date_separator = input.Byte();
   const uint8_t time_separator = input.Byte();
-  conventions.date_separator = setup & 0x10 ? static_cast<char>(date_separator)
+  conventions.dateSeparator = setup & 0x10 ? static_cast<char>(date_separator)
                                             : kDateSeparators[date_separator % kDateSeparators.size()];
-  conventions.time_separator = setup & 0x20 ? static_cast<char>(time_separator)
+  conventions.timeSeparator = setup & 0x20 ? static_cast<char>(time_separator)
                                             : kTimeSeparators[time_separator % kTimeSeparators.size()];
   switch (setup >> 2 & 3) {
     case 0: break;
     case 1:
       conventions.months = kGermanMonths;
-      conventions.abbrev_months = kGermanAbbrev;
+      conventions.abbrevMonths = kGermanAbbrev;
       conventions.am = "vorm.";
       conventions.pm = "nachm.";
       break;
     case 2:
       conventions.months = kFrenchMonths;
-      conventions.abbrev_months = kFrenchAbbrev;
+      conventions.abbrevMonths = kFrenchAbbrev;
       break;
     default:
       conventions.am = "AM";
@@ -207,19 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // Or the conventions as derived from a locale's formats, any text at all.
   if ((setup & 0xC0) == 0xC0) {
-    platform::LocaleTimeInfo info;
     std::string_view rest(reinterpret_cast<const char*>(input.data), input.size);
     const std::vector<std::string_view> lines = fuzz::SplitAt(rest, '\n');
-    info.date_format = lines[0];
-    if (lines.size() > 1) info.time_format = lines[1];
-    info.am = conventions.am;
-    info.pm = conventions.pm;
-    info.months = conventions.months;
-    info.abbrev_months = conventions.abbrev_months;
-    conventions = ConventionsFromLocale(info);
+    const std::string_view date_format = lines[0];
+    const std::string_view time_format = lines.size() > 1 ? lines[1] : std::string_view();
+    const DateConventions named = conventions;
+    conventions = platform::ConventionsFromFormats(date_format, time_format);
+    conventions.am = named.am;
+    conventions.pm = named.pm;
+    conventions.months = named.months;
+    conventions.abbrevMonths = named.abbrevMonths;
     const int order = static_cast<int>(conventions.order);
-    if (order < 0 || order > 2) fuzz::Fail("formats %s gave order %d", fuzz::Show(info.date_format).c_str(), order);
-    const std::size_t used = std::min(rest.size(), info.date_format.size() + info.time_format.size() + 2);
+    if (order < 0 || order > 2) fuzz::Fail("formats %s gave order %d", fuzz::Show(date_format).c_str(), order);
+    const std::size_t used = std::min(rest.size(), date_format.size() + time_format.size() + 2);
     input.data += used;
     input.size -= used;
   }

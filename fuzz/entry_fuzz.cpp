@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The three orders, each with a separator its locales use.
   DateConventions conventions;
   conventions.order = static_cast<DateOrder>(setup % 3);
-  conventions.date_separator = "./-"[setup % 3];
+  conventions.dateSeparator = "./-"[setup % 3];
   if (setup & 0x10) {
     conventions.am = "AM";
     conventions.pm = "PM";

@@ -19,9 +19,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Month names of other languages carry bytes above 0x7F.
 bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
-bool IsAsciiPunct(char c) {
-  return c > ' ' && c < 0x7F && !IsDigit(c) && !IsAsciiLetter(c);
-}
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -95,7 +92,7 @@ struct Scanner {
 };
 
 bool IsDateSeparator(char c, const DateConventions& conventions) {
-  return c == '.' || c == '/' || c == '-' || c == conventions.date_separator;
+  return c == '.' || c == '/' || c == '-' || c == conventions.dateSeparator;
 }
 
 // Blanks around one date separator; `separator` receives it.
@@ -127,7 +124,7 @@ bool NameGap(Scanner& scan, const DateConventions& conventions) {
 int MonthFromName(std::string_view word, const DateConventions& conventions) {
   for (int i = 0; i < 12; ++i) {
     std::string_view full = WithoutTrailingDot(conventions.months[i]);
-    std::string_view abbrev = WithoutTrailingDot(conventions.abbrev_months[i]);
+    std::string_view abbrev = WithoutTrailingDot(conventions.abbrevMonths[i]);
     if ((!full.empty() && EqualsNoCaseAscii(word, full)) ||
         (!abbrev.empty() && EqualsNoCaseAscii(word, abbrev)) ||
         EqualsNoCaseAscii(word, kEnglishMonths[i]) ||
@@ -268,7 +265,7 @@ bool ScanDate(Scanner& scan, const DateConventions& conventions, CalendarDate& d
 }
 
 bool IsTimeSeparator(char c, const DateConventions& conventions) {
-  return c == ':' || c == conventions.time_separator;
+  return c == ':' || c == conventions.timeSeparator;
 }
 
 bool MatchesDesignator(std::string_view text, std::string_view english_long, char english_short,
@@ -331,113 +328,10 @@ bool DateTimeGap(Scanner& scan) {
   return scan.pos > start;
 }
 
-void ParseFormatOrder(std::string_view format, int& day_at, int& month_at, int& year_at,
-                      char& separator) {
-  int field = 0;
-  bool separator_found = false;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%') {
-      if (!separator_found && field > 0 && IsAsciiPunct(c)) {
-        separator = c;
-        separator_found = true;
-      }
-      continue;
-    }
-    ++i;
-    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' ||
-                                 format[i] == '_' || format[i] == '0' || format[i] == '^' ||
-                                 format[i] == '#')) {
-      ++i;
-    }
-    if (i >= format.size()) break;
-    switch (format[i]) {
-      case 'd':
-      case 'e':
-        if (day_at < 0) day_at = field++;
-        break;
-      case 'm':
-      case 'b':
-      case 'B':
-      case 'h':
-        if (month_at < 0) month_at = field++;
-        break;
-      case 'y':
-      case 'Y':
-      case 'G':
-        if (year_at < 0) year_at = field++;
-        break;
-      case 'F':
-        year_at = field++;
-        month_at = field++;
-        day_at = field++;
-        if (!separator_found) separator = '-';
-        separator_found = true;
-        break;
-      case 'D':
-        month_at = field++;
-        day_at = field++;
-        year_at = field++;
-        if (!separator_found) separator = '/';
-        separator_found = true;
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-char TimeSeparatorOf(std::string_view format) {
-  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    std::size_t j = i + 1;
-    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' ||
-                                 format[j] == '0')) {
-      ++j;
-    }
-    if (j >= format.size()) break;
-    char c = format[j];
-    if (c == 'T' || c == 'R' || c == 'r') return ':';
-    if (c == 'H' || c == 'I' || c == 'k' || c == 'l') {
-      if (j + 1 < format.size() && IsAsciiPunct(format[j + 1]) && format[j + 1] != '%') {
-        return format[j + 1];
-      }
-      return ':';
-    }
-    i = j;
-  }
-  return ':';
-}
-
 }  // namespace
 
-DateConventions ConventionsFromLocale(const platform::LocaleTimeInfo& info) {
-  DateConventions conventions;
-  int day_at = -1;
-  int month_at = -1;
-  int year_at = -1;
-  char separator = '/';
-  ParseFormatOrder(info.date_format, day_at, month_at, year_at, separator);
-  if (day_at >= 0 && month_at >= 0 && year_at >= 0) {
-    if (year_at < month_at && month_at < day_at) {
-      conventions.order = DateOrder::kYearMonthDay;
-    } else if (day_at < month_at) {
-      conventions.order = DateOrder::kDayMonthYear;
-    } else {
-      conventions.order = DateOrder::kMonthDayYear;
-    }
-    conventions.date_separator = separator;
-  }
-  conventions.time_separator = TimeSeparatorOf(info.time_format);
-  conventions.am = info.am;
-  conventions.pm = info.pm;
-  conventions.months = info.months;
-  conventions.abbrev_months = info.abbrev_months;
-  return conventions;
-}
-
 const DateConventions& UserDateConventions() {
-  static const DateConventions conventions = ConventionsFromLocale(platform::ReadLocaleTimeInfo());
+  static const DateConventions conventions = platform::ReadDateConventions();
   return conventions;
 }
 

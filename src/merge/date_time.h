@@ -1,32 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "platform/locale.h"
 
 namespace vintrel {
 
-namespace platform {
-struct LocaleTimeInfo;
-}
-
-/// Order of day, month and year in the user's short date format.
-enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };
-
-/// The user's conventions for writing dates and times, read once at start.
-struct DateConventions {
-  DateOrder order = DateOrder::kMonthDayYear;
-  char date_separator = '/';
-  char time_separator = ':';
-  std::string am;  // the locale's designators; English AM/PM/A/P always work too
-  std::string pm;
-  std::array<std::string, 12> months;         // the locale's full month names
-  std::array<std::string, 12> abbrev_months;  // and abbreviated ones
-};
-
-/// Conventions derived from what the locale states.
-DateConventions ConventionsFromLocale(const platform::LocaleTimeInfo& info);
+using platform::DateConventions;
+using platform::DateOrder;
 
 /// The process locale's conventions, read on first use (after the locale has
 /// been adopted).

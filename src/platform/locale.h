@@ -10,17 +10,24 @@ namespace vintrel::platform {
 /// Every failure is silent.
 void AdoptUserLocale();
 
-/// The process locale's date and time conventions, as the locale states them.
-struct LocaleTimeInfo {
-  std::string date_format;   // e.g. "%d.%m.%Y" or "%m/%d/%y"
-  std::string time_format;   // e.g. "%H:%M:%S" or "%I:%M:%S %p"
-  std::string am;            // AM designator, may be empty
-  std::string pm;            // PM designator, may be empty
-  std::array<std::string, 12> months;         // full month names
-  std::array<std::string, 12> abbrev_months;  // abbreviated month names
+/// Order of day, month and year in the user's short date format.
+enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };
+
+/// How the user's locale writes dates and times: what a reader of dates and
+/// times in that locale needs to know. Texts are UTF-8 (or the locale's own
+/// encoding where that is not UTF-8).
+struct DateConventions {
+  DateOrder order = DateOrder::kMonthDayYear;
+  char dateSeparator = '/';
+  char timeSeparator = ':';
+  std::string am;  // the designators, empty where the locale has none
+  std::string pm;
+  std::array<std::string, 12> months;        // full month names
+  std::array<std::string, 12> abbrevMonths;  // abbreviated month names
 };
 
-LocaleTimeInfo ReadLocaleTimeInfo();
+/// The process locale's conventions (after AdoptUserLocale).
+DateConventions ReadDateConventions();
 
 /// True when the locale's encoding has multi-byte characters whose later bytes
 /// can look like ASCII (so text walks must step over whole characters).

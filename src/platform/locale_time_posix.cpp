@@ -1,4 +1,4 @@
-#include "platform/locale.h"
+#include "platform/locale_posix.h"
 
 #include <langinfo.h>
 
@@ -6,31 +6,133 @@ namespace vintrel::platform {
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiPunct(char c) { return c > ' ' && c < 0x7F && !IsDigit(c) && !IsAsciiLetter(c); }
+
 std::string Item(nl_item item) {
   const char* value = nl_langinfo(item);
   return value != nullptr ? std::string(value) : std::string();
 }
 
+void ParseFormatOrder(std::string_view format, int& day_at, int& month_at, int& year_at,
+                      char& separator) {
+  int field = 0;
+  bool separator_found = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%') {
+      if (!separator_found && field > 0 && IsAsciiPunct(c)) {
+        separator = c;
+        separator_found = true;
+      }
+      continue;
+    }
+    ++i;
+    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' ||
+                                 format[i] == '_' || format[i] == '0' || format[i] == '^' ||
+                                 format[i] == '#')) {
+      ++i;
+    }
+    if (i >= format.size()) break;
+    switch (format[i]) {
+      case 'd':
+      case 'e':
+        if (day_at < 0) day_at = field++;
+        break;
+      case 'm':
+      case 'b':
+      case 'B':
+      case 'h':
+        if (month_at < 0) month_at = field++;
+        break;
+      case 'y':
+      case 'Y':
+      case 'G':
+        if (year_at < 0) year_at = field++;
+        break;
+      case 'F':
+        year_at = field++;
+        month_at = field++;
+        day_at = field++;
+        if (!separator_found) separator = '-';
+        separator_found = true;
+        break;
+      case 'D':
+        month_at = field++;
+        day_at = field++;
+        year_at = field++;
+        if (!separator_found) separator = '/';
+        separator_found = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+char TimeSeparatorOf(std::string_view format) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t j = i + 1;
+    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' ||
+                                 format[j] == '0')) {
+      ++j;
+    }
+    if (j >= format.size()) break;
+    char c = format[j];
+    if (c == 'T' || c == 'R' || c == 'r') return ':';
+    if (c == 'H' || c == 'I' || c == 'k' || c == 'l') {
+      if (j + 1 < format.size() && IsAsciiPunct(format[j + 1]) && format[j + 1] != '%') {
+        return format[j + 1];
+      }
+      return ':';
+    }
+    i = j;
+  }
+  return ':';
+}
+
 }  // namespace
 
-LocaleTimeInfo ReadLocaleTimeInfo() {
+DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat) {
+  DateConventions conventions;
+  int day_at = -1;
+  int month_at = -1;
+  int year_at = -1;
+  char separator = '/';
+  ParseFormatOrder(dateFormat, day_at, month_at, year_at, separator);
+  if (day_at >= 0 && month_at >= 0 && year_at >= 0) {
+    if (year_at < month_at && month_at < day_at) {
+      conventions.order = DateOrder::kYearMonthDay;
+    } else if (day_at < month_at) {
+      conventions.order = DateOrder::kDayMonthYear;
+    } else {
+      conventions.order = DateOrder::kMonthDayYear;
+    }
+    conventions.dateSeparator = separator;
+  }
+  conventions.timeSeparator = TimeSeparatorOf(timeFormat);
+  return conventions;
+}
+
+DateConventions ReadDateConventions() {
   static constexpr nl_item kMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                           MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
   static constexpr nl_item kAbbrevMonths[12] = {ABMON_1, ABMON_2, ABMON_3,  ABMON_4,
                                                 ABMON_5, ABMON_6, ABMON_7,  ABMON_8,
                                                 ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  LocaleTimeInfo info;
-  info.date_format = Item(D_FMT);
-  info.time_format = Item(T_FMT);
+  std::string time_format = Item(T_FMT);
   // Some locales state only the 12-hour format.
-  if (info.time_format.empty()) info.time_format = Item(T_FMT_AMPM);
-  info.am = Item(AM_STR);
-  info.pm = Item(PM_STR);
+  if (time_format.empty()) time_format = Item(T_FMT_AMPM);
+  DateConventions conventions = ConventionsFromFormats(Item(D_FMT), time_format);
+  conventions.am = Item(AM_STR);
+  conventions.pm = Item(PM_STR);
   for (int i = 0; i < 12; ++i) {
-    info.months[i] = Item(kMonths[i]);
-    info.abbrev_months[i] = Item(kAbbrevMonths[i]);
+    conventions.months[i] = Item(kMonths[i]);
+    conventions.abbrevMonths[i] = Item(kAbbrevMonths[i]);
   }
-  return info;
+  return conventions;
 }
 
 }  // namespace vintrel::platform

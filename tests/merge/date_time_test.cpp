@@ -17,7 +17,7 @@ namespace {
 DateConventions Conventions(DateOrder order, char separator) {
   DateConventions conventions;
   conventions.order = order;
-  conventions.date_separator = separator;
+  conventions.dateSeparator = separator;
   return conventions;
 }
 
@@ -25,7 +25,7 @@ DateConventions German() {
   DateConventions conventions = Conventions(DateOrder::kDayMonthYear, '.');
   conventions.months = {"Januar", "Februar", "M\xC3\xA4rz",  "April", "Mai",      "Juni",
                         "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-  conventions.abbrev_months = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
+  conventions.abbrevMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
                                "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
   return conventions;
 }
@@ -217,83 +217,13 @@ TEST(ParseTimeTextTest, EveryTwoDigitTime) {
 
 TEST(ParseTimeTextTest, LocaleTimeSeparator) {
   DateConventions conventions = German();
-  conventions.time_separator = '.';
+  conventions.timeSeparator = '.';
   CheckTimes(conventions, {
                               {"14.03.27", true, 14, 3, 27},
                               {"14.03.27.5", true, 14, 3, 27},
                               {"14:03:27", true, 14, 3, 27},
                               {"24.05.2019 14.03", true, 14, 3, 0},
                           });
-}
-
-TEST(ConventionsFromLocaleTest, OrderAndSeparatorsFromTheFormats) {
-  struct Row {
-    const char* date_format;
-    const char* time_format;
-    DateOrder order;
-    char date_separator;
-    char time_separator;
-  };
-  const std::vector<Row> rows = {
-      {"%m/%d/%y", "%H:%M:%S", DateOrder::kMonthDayYear, '/', ':'},
-      {"%d.%m.%Y", "%T", DateOrder::kDayMonthYear, '.', ':'},
-      {"%Y-%m-%d", "%H.%M.%S", DateOrder::kYearMonthDay, '-', '.'},
-      {"%F", "%r", DateOrder::kYearMonthDay, '-', ':'},
-      {"%D", "%I:%M:%S %p", DateOrder::kMonthDayYear, '/', ':'},
-      {"%Y. %m. %d.", "%H:%M:%S", DateOrder::kYearMonthDay, '.', ':'},
-      {"%e/%m/%Y", "%Hh%M", DateOrder::kDayMonthYear, '/', ':'},
-      {"", "", DateOrder::kMonthDayYear, '/', ':'},
-  };
-  for (const Row& row : rows) {
-    platform::LocaleTimeInfo info;
-    info.date_format = row.date_format;
-    info.time_format = row.time_format;
-    info.am = "AM";
-    const DateConventions conventions = ConventionsFromLocale(info);
-    EXPECT_EQ(conventions.order, row.order) << row.date_format;
-    EXPECT_EQ(conventions.date_separator, row.date_separator) << row.date_format;
-    EXPECT_EQ(conventions.time_separator, row.time_separator) << row.time_format;
-    EXPECT_EQ(conventions.am, "AM");
-  }
-}
-
-// Builds a German locale into a temporary folder, so that the test needs no
-// locale installed on the machine.
-TEST(ConventionsFromLocaleTest, RealDayMonthYearLocale) {
-  const std::string localedef = "/usr/bin/localedef";
-  if (!test::FileExists(localedef)) GTEST_SKIP() << "localedef is not installed";
-  test::TempDir dir;
-  const test::ProcessResult built =
-      test::RunProgram({localedef, "-i", "de_DE", "-f", "UTF-8", dir.Path("de_DE.UTF-8")});
-  if (!test::FileExists(dir.Path("de_DE.UTF-8/LC_TIME"))) {
-    GTEST_SKIP() << "localedef could not build de_DE: " << built.err;
-  }
-
-  ASSERT_EQ(setenv("LOCPATH", dir.root.c_str(), 1), 0);
-  const bool adopted = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-  DateConventions conventions;
-  if (adopted) conventions = ConventionsFromLocale(platform::ReadLocaleTimeInfo());
-  std::setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
-  ASSERT_TRUE(adopted);
-
-  EXPECT_EQ(conventions.order, DateOrder::kDayMonthYear);
-  EXPECT_EQ(conventions.date_separator, '.');
-  EXPECT_EQ(conventions.months[4], "Mai");
-  CheckDates(conventions, {
-                              {"24. Mai 2019", true, 2019, 5, 24},
-                              {"24.05.2019", true, 2019, 5, 24},
-                              {"3. M\xC3\xA4rz 2020", true, 2020, 3, 3},
-                          });
-}
-
-TEST(ConventionsFromLocaleTest, CLocaleIsMonthDayYear) {
-  std::setlocale(LC_ALL, "C");
-  const DateConventions conventions = ConventionsFromLocale(platform::ReadLocaleTimeInfo());
-  EXPECT_EQ(conventions.order, DateOrder::kMonthDayYear);
-  EXPECT_EQ(conventions.date_separator, '/');
-  EXPECT_EQ(conventions.time_separator, ':');
-  CheckDates(conventions, {{"05/24/19", true, 2019, 5, 24}, {"24 May 2019", true, 2019, 5, 24}});
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/locale.h"
 
 #include <clocale>
+#include <string>
+#include <vector>
+
+#include "merge/date_time.h"
+#include "platform/locale_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,62 @@ TEST(LocaleTest, AdoptUserLocaleFallsBackToCharacterClassesAndTimes) {
   EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.ISO-8859-1");
   EXPECT_STREQ(std::setlocale(LC_TIME, nullptr), "de_DE.ISO-8859-1");
   for (const char* name : {"LC_ALL", "LANG", "LC_CTYPE", "LC_TIME", "LC_MESSAGES"}) unsetenv(name);
+}
+
+TEST(LocaleTest, OrderAndSeparatorsFromTheFormats) {
+  struct Row {
+    const char* date_format;
+    const char* time_format;
+    DateOrder order;
+    char date_separator;
+    char time_separator;
+  };
+  const std::vector<Row> rows = {
+      {"%m/%d/%y", "%H:%M:%S", DateOrder::kMonthDayYear, '/', ':'},
+      {"%d.%m.%Y", "%T", DateOrder::kDayMonthYear, '.', ':'},
+      {"%Y-%m-%d", "%H.%M.%S", DateOrder::kYearMonthDay, '-', '.'},
+      {"%F", "%r", DateOrder::kYearMonthDay, '-', ':'},
+      {"%D", "%I:%M:%S %p", DateOrder::kMonthDayYear, '/', ':'},
+      {"%Y. %m. %d.", "%H:%M:%S", DateOrder::kYearMonthDay, '.', ':'},
+      {"%e/%m/%Y", "%Hh%M", DateOrder::kDayMonthYear, '/', ':'},
+      {"", "", DateOrder::kMonthDayYear, '/', ':'},
+  };
+  for (const Row& row : rows) {
+    const DateConventions conventions = ConventionsFromFormats(row.date_format, row.time_format);
+    EXPECT_EQ(conventions.order, row.order) << row.date_format;
+    EXPECT_EQ(conventions.dateSeparator, row.date_separator) << row.date_format;
+    EXPECT_EQ(conventions.timeSeparator, row.time_separator) << row.time_format;
+  }
+}
+
+// The conventions as the C and a German locale state them, and dates read in them.
+TEST(LocaleTest, ConventionsOfRealLocales) {
+  auto reads = [](const DateConventions& conventions, const char* text, int year, int month, int day) {
+    CalendarDate date;
+    return ParseDateText(text, conventions, date) && date.year == year && date.month == month && date.day == day;
+  };
+  std::setlocale(LC_ALL, "C");
+  const DateConventions c = ReadDateConventions();
+  EXPECT_EQ(c.order, DateOrder::kMonthDayYear);
+  EXPECT_EQ(c.dateSeparator, '/');
+  EXPECT_EQ(c.timeSeparator, ':');
+  EXPECT_EQ(c.am, "AM");
+  EXPECT_EQ(c.months[4], "May");
+  EXPECT_TRUE(reads(c, "05/24/19", 2019, 5, 24));
+  EXPECT_TRUE(reads(c, "24 May 2019", 2019, 5, 24));
+
+  DateConventions german;
+  {
+    test::ScopedLocale built("de_DE", "UTF-8");
+    if (!built.ok) GTEST_SKIP() << "no de_DE locale sources";
+    german = ReadDateConventions();
+  }
+  EXPECT_EQ(german.order, DateOrder::kDayMonthYear);
+  EXPECT_EQ(german.dateSeparator, '.');
+  EXPECT_EQ(german.months[4], "Mai");
+  EXPECT_TRUE(reads(german, "24. Mai 2019", 2019, 5, 24));
+  EXPECT_TRUE(reads(german, "24.05.2019", 2019, 5, 24));
+  EXPECT_TRUE(reads(german, "3. M\xC3\xA4rz 2020", 2020, 3, 3));
 }
 
 }  // namespace
