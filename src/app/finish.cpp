@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "dedup/dedup.h"
+#include "platform/desktop.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "text/console.h"
 
 namespace vintrel {
@@ -50,34 +50,13 @@ void DeleteSources(const RunState& state) {
   const bool safe = ResultsOnDisk(state);
   for (std::size_t i = 0; i < state.SourceList.size(); ++i) {
     const std::string& path = state.SourceList[i];
-    if (!safe || !SafelyMerged(state, i) || !platform::DeleteFile(path)) {
+    if (!safe || !SafelyMerged(state, i) || !platform::RemoveFile(path)) {
       WriteOutLine("Deleting of " + path + " failed!");
     }
   }
 }
 
-void OpenOnDesktop(const RunState& state) {
-  const std::string opener = platform::FindProgram("xdg-open");
-  if (!opener.empty()) platform::StartDetached({opener, state.OutputPath});
-}
-
-void ShowMessageBox(const std::string& message) {
-  if (!platform::HasDesktop()) return;
-  if (std::string p = platform::FindProgram("zenity"); !p.empty()) {
-    platform::RunAndWait({p, "--error", "--title=Vintrel", "--text=" + message});
-  } else if (p = platform::FindProgram("kdialog"); !p.empty()) {
-    platform::RunAndWait({p, "--title", "Vintrel", "--error", message});
-  } else if (p = platform::FindProgram("xmessage"); !p.empty()) {
-    platform::RunAndWait({p, "-title", "Vintrel", "-center", "-buttons", "OK:0", message});
-  }
-}
-
 }  // namespace
-
-void RunFinishingActions(const RunState& state, const RunHooks& hooks) {
-  DeleteSourcesWhenAsked(state);
-  ReportRunOutcome(state, hooks);
-}
 
 void DeleteSourcesWhenAsked(const RunState& state) {
   if (state.delsource) DeleteSources(state);
@@ -86,12 +65,12 @@ void DeleteSourcesWhenAsked(const RunState& state) {
 void ReportRunOutcome(const RunState& state, const RunHooks& hooks) {
   const char* message = FailureMessage(state.RunResult);
   if (state.RunResult == kRunSuccess) {
-    if (state.show) OpenOnDesktop(state);
+    if (state.show) platform::OpenWithDesktop(state.OutputFileName, state.BaseFolder);
     return;
   }
   if (message != nullptr) {
     WriteOutLine(message);
-    if (state.show) ShowMessageBox(message);
+    if (state.show) platform::ShowMessageBox("Vintrel", message);
   }
   RunFailureEpilogue(state.RunResult, hooks);
 }

@@ -4,9 +4,6 @@
 
 namespace vintrel {
 
-/// After the phases: DeleteSourcesWhenAsked, then ReportRunOutcome.
-void RunFinishingActions(const RunState& state, const RunHooks& hooks);
-
 /// Deletes the sources when asked: only after success or a failed duplicate
 /// removal, never the merged file, never a source that was not merged.
 void DeleteSourcesWhenAsked(const RunState& state);

@@ -96,7 +96,7 @@ uint64_t FreeSpace(const std::string& folder);
 bool FlushToDisk(const std::string& path, int& error_code);
 
 /// Removes a file. False when it could not be removed (missing included).
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 
 /// True when both paths name the same existing file (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);

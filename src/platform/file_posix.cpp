@@ -343,7 +343,7 @@ bool FlushToDisk(const std::string& path, int& error_code) {
   return synced;
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat a_stat;

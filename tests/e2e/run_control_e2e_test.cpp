@@ -91,6 +91,22 @@ TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
   EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
 }
 
+TEST(RunControlEndToEnd, ShowAfterSuccessHandsTheResultToTheDesktop) {
+  TempDir dir;
+  const std::string record = dir.Path("opened");
+  WriteFile(dir.Path("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n%s\\n' \"$(pwd)\" \"$1\" > '" + record + ".part'\n" +
+                                          "mv '" + record + ".part' '" + record + "'\n");
+  chmod(dir.Path("bin/xdg-open").c_str(), 0755);
+  WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"},
+                                     {"PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  // The opener is not waited for.
+  for (int i = 0; i < 100 && !FileExists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadFile(record), dir.Path("logs") + "\nout.txt\n");
+}
+
 TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");

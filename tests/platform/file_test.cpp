@@ -111,9 +111,9 @@ TEST(FileIdentity, SameFileAndDelete) {
   EXPECT_FALSE(SameFile(path, dir.Path("missing")));
   EXPECT_FALSE(SameFile(dir.Path("missing"), dir.Path("missing")));
 
-  EXPECT_TRUE(DeleteFile(path));
+  EXPECT_TRUE(RemoveFile(path));
   EXPECT_FALSE(FileExists(path));
-  EXPECT_FALSE(DeleteFile(path));
+  EXPECT_FALSE(RemoveFile(path));
 }
 
 TEST(OpenFileLimit, SoftLimitRisesToHardLimit) {
