@@ -96,7 +96,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // its duplicate removal would have it back up the reduced file, and one
     // that searched while another deleted would overwrite the other's result
     // with a part of the day.
-    const std::string output_folder = state.OutputPath.substr(0, state.OutputPath.rfind('/') + 1);
+    const std::string output_folder(FolderOf(state.OutputPath));
     hold = platform::HoldFolder(output_folder);
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();

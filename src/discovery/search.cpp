@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/path.h"
 #include "text/console.h"
 #include "text/text_helpers.h"
 
@@ -18,7 +19,7 @@ constexpr std::string_view kLogExtension = ".log";
 
 /// One folder on the path of descent, with its listing and the next entry to take.
 struct Level {
-  std::string folder;  // ends in "/"
+  std::string folder;  // ends in a separator
   platform::FolderId id;
   std::vector<platform::FolderEntry> entries;
   std::size_t next = 0;
@@ -77,7 +78,7 @@ int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const st
     if (entry.is_folder) {
       // Names from a listing are taken as they are: "SYS-A " is its own folder.
       if (TextEquals(entry.name, kSkippedFolder) || OnPathOfDescent(levels, entry.id)) continue;
-      Enter(levels, level.folder + entry.name + "/", entry.id);
+      Enter(levels, level.folder + entry.name + platform::PathSeparator(), entry.id);
     } else if (IsDayLog(entry.name, filterDate)) {
       sourceList.push_back(level.folder + entry.name);
     }

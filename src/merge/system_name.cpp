@@ -15,7 +15,7 @@ std::string GetSystemName(std::string_view path, int32_t logfileNameType) {
     // The folder that holds the file: the last component of the directory,
     // whose trailing separator is left out.
     const int32_t n = static_cast<int32_t>(dir.size()) - 1;
-    const int32_t s = FindLastChar(LeftText(dir, n), '/') + 1;
+    const int32_t s = FindLastSeparator(LeftText(dir, n)) + 1;
     if (n <= s) return std::string();
     return MidText(dir, s, n - s);
   }

@@ -19,9 +19,10 @@ struct FolderEntry {
   FolderId id;             // set for folders
 };
 
-/// Lists the entries of `folder` (ending in "/"), without "." and "..",
-/// sorted by name byte-wise. False, with `entries` empty, when the folder
-/// cannot be listed.
+/// Lists the entries of `folder` (ending in a separator), without "." and "..",
+/// in an order that is the same on every run (by name: byte-wise here,
+/// ordinal ignoring case on Windows). False, with `entries` empty, when the
+/// folder cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 /// Identity of the folder at `path`; false when it is not a readable folder.

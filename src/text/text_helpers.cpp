@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "platform/locale.h"
+#include "platform/path.h"
 
 namespace vintrel {
 
 namespace {
-
-constexpr std::size_t kMaxPathPart = 255;
 
 struct TextLocale {
   std::array<bool, 256> space{};
@@ -91,48 +90,47 @@ void TrimText(std::string& text) {
 bool NormalizeFolder(std::string& folder) {
   TrimText(folder);
   if (folder.empty()) return false;
-  if (folder.back() != '/') folder.push_back('/');
+  // Only the platform's own separator counts here: "D:/logs/" gets its "\".
+  if (folder.back() != platform::PathSeparator()) folder.push_back(platform::PathSeparator());
   return true;
 }
 
 void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname,
                std::string& ext) {
-  std::size_t dir_end = 0;
+  const std::size_t drive_end = platform::DriveLength(path);
+  std::size_t dir_end = drive_end;
   std::size_t dot = std::string_view::npos;
   // The limit holds for each name on the way, not for the folder part as a
-  // whole: deep folders are ordinary here.
+  // whole: deep folders are ordinary.
   std::size_t longest_folder_name = 0;
-  if (!g_locale.character_walk) {
-    const std::size_t slash = path.rfind('/');
-    dir_end = slash == std::string_view::npos ? 0 : slash + 1;
-    dot = path.rfind('.');
-    for (std::size_t start = 0; start < dir_end;) {
-      const std::size_t next = path.find('/', start);
-      longest_folder_name = std::max(longest_folder_name, next - start);
-      start = next + 1;
+  for (std::size_t pos = drive_end; pos < path.size();) {
+    const std::size_t length = g_locale.character_walk ? CharLength(path, pos) : 1;
+    if (length == 1 && platform::IsPathSeparator(path[pos])) {
+      longest_folder_name = std::max(longest_folder_name, pos - dir_end);
+      dir_end = pos + 1;
+    } else if (length == 1 && path[pos] == '.') {
+      dot = pos;
     }
-  } else {
-    for (std::size_t pos = 0; pos < path.size();) {
-      const std::size_t length = CharLength(path, pos);
-      if (length == 1 && path[pos] == '/') {
-        longest_folder_name = std::max(longest_folder_name, pos - dir_end);
-        dir_end = pos + 1;
-      }
-      if (length == 1 && path[pos] == '.') dot = pos;
-      pos += length;
-    }
+    pos += length;
   }
   if (dot == std::string_view::npos || dot < dir_end) dot = path.size();
-  drive.clear();
-  if (longest_folder_name > kMaxPathPart || dot - dir_end > kMaxPathPart || path.size() - dot > kMaxPathPart) {
+  const std::size_t limit = platform::MaxNameLength();
+  if (longest_folder_name > limit || dot - dir_end > limit || path.size() - dot > limit) {
+    drive.clear();
     dir.clear();
     fname.clear();
     ext.clear();
     return;
   }
-  dir.assign(path.substr(0, dir_end));
+  drive.assign(path.substr(0, drive_end));
+  dir.assign(path.substr(drive_end, dir_end - drive_end));
   fname.assign(path.substr(dir_end, dot - dir_end));
   ext.assign(path.substr(dot));
+}
+
+std::string_view FolderOf(std::string_view path) {
+  const int32_t separator = FindLastSeparator(path);
+  return path.substr(0, static_cast<std::size_t>(separator + 1));
 }
 
 std::string LeftText(std::string_view text, int32_t n) {
@@ -170,6 +168,22 @@ int32_t FindLastChar(std::string_view text, char c) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t length = CharLength(text, pos);
     if (length == 1 && text[pos] == c) last = pos;
+    pos += length;
+  }
+  return ToPosition(last);
+}
+
+int32_t FindLastSeparator(std::string_view text) {
+  if (!g_locale.character_walk) {
+    for (std::size_t pos = text.size(); pos > 0; --pos) {
+      if (platform::IsPathSeparator(text[pos - 1])) return static_cast<int32_t>(pos - 1);
+    }
+    return -1;
+  }
+  std::size_t last = std::string_view::npos;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = CharLength(text, pos);
+    if (length == 1 && platform::IsPathSeparator(text[pos])) last = pos;
     pos += length;
   }
   return ToPosition(last);

@@ -20,16 +20,20 @@ void TrimText(std::string& text);
 /// Same as TrimText, for a view: returns the trimmed part of `text`.
 std::string_view TrimView(std::string_view text);
 
-/// Trims `folder` and appends the separator "/" unless its last byte is one.
-/// Returns false (and leaves `folder` empty) when nothing is left after trimming.
+/// Trims `folder` and appends the platform's separator unless its last byte
+/// is that separator. Returns false (and leaves `folder` empty) when nothing
+/// is left after trimming.
 bool NormalizeFolder(std::string& folder);
 
-/// Splits `path` into drive (always empty on POSIX), directory (with its
-/// trailing "/"), file name and extension (from the last ".", dot included).
-/// When a folder name on the way, the file name or the extension is longer
-/// than 255 bytes, all four parts are empty.
+/// Splits `path` into drive (on Windows "D:", else empty), directory (with
+/// its trailing separator), file name and extension (from the last ".", dot
+/// included). When a folder name on the way, the file name or the extension
+/// is longer than a name may be, all four parts are empty.
 void SplitPath(std::string_view path, std::string& drive, std::string& dir,
                std::string& fname, std::string& ext);
+
+/// `path` up to and including its last separator; "" when it has none.
+std::string_view FolderOf(std::string_view path);
 
 /// First `n` bytes; n < 0 counts as 0, n beyond the length gives the whole text.
 std::string LeftText(std::string_view text, int32_t n);
@@ -43,6 +47,10 @@ std::string MidText(std::string_view text, int32_t start, int32_t count);
 int32_t FindChar(std::string_view text, char c, int32_t from = 0);
 /// Byte position of the last `c`, walking whole characters; -1 when there is none.
 int32_t FindLastChar(std::string_view text, char c);
+
+/// Byte position of the last path separator, walking whole characters; -1
+/// when there is none.
+int32_t FindLastSeparator(std::string_view text);
 
 /// Byte-for-byte equality.
 bool TextEquals(std::string_view a, std::string_view b);
