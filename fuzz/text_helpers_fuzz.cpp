@@ -101,7 +101,6 @@ void CheckCutsAndSearches(std::string_view text, int32_t a, int32_t b, char c) {
     else if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
   }
   if (!TextEqualsNoCase(text, flipped)) fuzz::Fail("TextEqualsNoCase(%s) with its case flipped", fuzz::Show(text).c_str());
-  if (TextEquals(text, flipped) != (text == flipped)) fuzz::Fail("TextEquals(%s)", fuzz::Show(text).c_str());
 }
 
 }  // namespace

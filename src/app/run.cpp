@@ -42,25 +42,6 @@ void WriteUsage() {
 
 RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
 
-int32_t ParseLayoutNumber(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsSpaceByte(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Saturate early so that any number of digits cannot overflow.
-  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > kLimit) value = kLimit;
-  }
-  if (negative) return static_cast<int32_t>(-value);
-  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
   if (!hooks.initialize_framework()) {
     WriteErrLine("Fatal Error: MFC initialization failed");
@@ -84,7 +65,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     if (TextEqualsNoCase(args[i], "/show")) state.show = true;
     if (TextEqualsNoCase(args[i], "/delsource")) state.delsource = true;
   }
-  state.LogfileNameType = ParseLayoutNumber(args[2]);
+  state.LogfileNameType = ParseDecimal(args[2]);
 
   int hold = -1;
   if (!NormalizeFolder(state.BaseFolder)) {

@@ -41,10 +41,6 @@ struct RunHooks {
 /// The platform's own hooks.
 RunHooks DefaultRunHooks();
 
-/// atoi: blanks, sign, digits up to the first other byte; 0 without digits;
-/// clamped to the 32-bit range.
-int32_t ParseLayoutNumber(const std::string& text);
-
 /// One whole run over `args` (program name first). Returns the RunResult.
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks);
 

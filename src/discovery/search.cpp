@@ -34,7 +34,7 @@ bool IsDayLog(std::string_view name, std::string_view filterDate) {
   std::string_view date = fname;
   const int32_t hyphen = FindChar(fname, '-');
   if (hyphen > 0) date = date.substr(0, static_cast<std::size_t>(hyphen));
-  return TextEquals(TrimView(date), filterDate);
+  return TrimView(date) == filterDate;
 }
 
 bool OnPathOfDescent(const std::vector<Level>& levels, const platform::FolderId& id) {
@@ -77,7 +77,7 @@ int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const st
     const platform::FolderEntry& entry = level.entries[level.next++];
     if (entry.is_folder) {
       // Names from a listing are taken as they are: "SYS-A " is its own folder.
-      if (TextEquals(entry.name, kSkippedFolder) || OnPathOfDescent(levels, entry.id)) continue;
+      if (entry.name == kSkippedFolder || OnPathOfDescent(levels, entry.id)) continue;
       Enter(levels, level.folder + entry.name + platform::PathSeparator(), entry.id);
     } else if (IsDayLog(entry.name, filterDate)) {
       sourceList.push_back(level.folder + entry.name);

@@ -14,6 +14,9 @@ using platform::DateOrder;
 /// been adopted).
 const DateConventions& UserDateConventions();
 
+/// Days of `month` (1-12) in `year`, by the Gregorian rule.
+int DaysInMonth(int year, int month);
+
 struct CalendarDate {
   int year = 0;
   int month = 0;

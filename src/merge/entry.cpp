@@ -1,20 +1,10 @@
 #include "merge/entry.h"
 
-#include <limits>
-
 #include "text/text_helpers.h"
 
 namespace vintrel {
 
 namespace {
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kDays[month - 1];
-}
 
 // -1, 0 or 1 as a is before, at or after b; both must be valid.
 int CompareTimes(const EntryTime& a, const EntryTime& b) {
@@ -109,23 +99,9 @@ bool IsLater(const EntryTime& a, const EntryTime& b) {
 }
 
 SubSecond ParseSubSecond(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsSpaceByte(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    // Past the limit only the clamp matters; stop growing to avoid overflow.
-    if (value <= kLimit) value = value * 10 + (text[i] - '0');
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
-  return static_cast<SubSecond>(static_cast<int32_t>(value));
+  // Stored as the unsigned two's complement, so that a negative number sorts
+  // after every other of its second.
+  return static_cast<SubSecond>(ParseDecimal(text));
 }
 
 bool ReadNextEntry(SourceCursor& cursor) {

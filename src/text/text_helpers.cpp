@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,24 @@ std::string MidText(std::string_view text, int32_t start, int32_t count) {
   return std::string(text.substr(ClampStart(text, start), count < 0 ? 0 : static_cast<std::size_t>(count)));
 }
 
+int32_t ParseDecimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpaceByte(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Past the limit only the clamp matters; stop growing to avoid overflow.
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value <= kLimit) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 int32_t FindChar(std::string_view text, char c, int32_t from) {
   const std::size_t first = ClampStart(text, from);
   if (first >= text.size()) return -1;
@@ -188,8 +207,6 @@ int32_t FindLastSeparator(std::string_view text) {
   }
   return ToPosition(last);
 }
-
-bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
 
 bool TextEqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -42,6 +42,11 @@ std::string MidText(std::string_view text, int32_t start);
 /// `count` bytes from `start`, clamped to the text; negative values count as 0.
 std::string MidText(std::string_view text, int32_t start, int32_t count);
 
+/// A decimal number read the way atoi reads one: white space, an optional
+/// sign, then the digits up to the first other byte; 0 without digits;
+/// clamped to the 32-bit range.
+int32_t ParseDecimal(std::string_view text);
+
 /// Byte position of the first `c` at or after `from`, walking whole characters;
 /// -1 when there is none.
 int32_t FindChar(std::string_view text, char c, int32_t from = 0);
@@ -52,8 +57,6 @@ int32_t FindLastChar(std::string_view text, char c);
 /// when there is none.
 int32_t FindLastSeparator(std::string_view text);
 
-/// Byte-for-byte equality.
-bool TextEquals(std::string_view a, std::string_view b);
 /// Equality apart from letter case, as the process locale maps single-byte letters.
 bool TextEqualsNoCase(std::string_view a, std::string_view b);
 

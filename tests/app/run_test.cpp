@@ -1,6 +1,5 @@
 #include "app/run.h"
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -8,22 +7,6 @@
 
 namespace vintrel {
 namespace {
-
-TEST(ParseLayoutNumber, ReadsLikeAtoi) {
-  struct Row {
-    const char* text;
-    int32_t expected;
-  };
-  const Row rows[] = {
-      {"0", 0},         {"1", 1},           {"01", 1},          {"1x", 1},
-      {" 1", 1},        {"\t\n 1", 1},      {"x", 0},           {"", 0},
-      {"2", 2},         {"-1", -1},         {"+7", 7},          {"- 1", 0},
-      {"2147483647", INT32_MAX},            {"2147483648", INT32_MAX},
-      {"-2147483648", INT32_MIN},           {"-2147483649", INT32_MIN},
-      {"99999999999999999999999", INT32_MAX}, {"-99999999999999999999", INT32_MIN},
-  };
-  for (const Row& row : rows) EXPECT_EQ(ParseLayoutNumber(row.text), row.expected) << "'" << row.text << "'";
-}
 
 bool g_waited = false;
 

@@ -1,6 +1,7 @@
 #include "text/text_helpers.h"
 
 #include <optional>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -142,24 +143,39 @@ TEST(TextHelpersTest, FindCharGivesFirstOrLastPositionOrMinusOne) {
   }
 }
 
-TEST(TextHelpersTest, EqualsExactlyOrApartFromCase) {
+TEST(TextHelpersTest, ParseDecimalReadsLikeAtoi) {
+  struct Row {
+    const char* text;
+    int32_t expected;
+  };
+  const Row rows[] = {
+      {"0", 0},         {"1", 1},           {"01", 1},          {"1x", 1},
+      {" 1", 1},        {"\t\n 1", 1},      {"x", 0},           {"", 0},
+      {"2", 2},         {"-1", -1},         {"+7", 7},          {"- 1", 0},
+      {"2147483647", INT32_MAX},            {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},           {"-2147483649", INT32_MIN},
+      {"99999999999999999999999", INT32_MAX}, {"-99999999999999999999", INT32_MIN},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ParseDecimal(row.text), row.expected) << "'" << row.text << "'";
+}
+
+TEST(TextHelpersTest, EqualsApartFromCase) {
   struct Row {
     std::string a, b;
-    bool exact, no_case;
+    bool no_case;
   };
   const std::vector<Row> rows = {
-      {"/show", "/show", true, true},
-      {"/SHOW", "/show", false, true},
-      {"/DelSource", "/delsource", false, true},
-      {"/show ", "/show", false, false},
-      {".LoG", ".log", false, true},
-      {".lg", ".log", false, false},
-      {"", "", true, true},
-      {"[", "{", false, false},  // 0x5B and 0x7B are no letters
-      {"\xC4", "\xE4", false, false},  // no letters in the C locale
+      {"/show", "/show", true},
+      {"/SHOW", "/show", true},
+      {"/DelSource", "/delsource", true},
+      {"/show ", "/show", false},
+      {".LoG", ".log", true},
+      {".lg", ".log", false},
+      {"", "", true},
+      {"[", "{", false},  // 0x5B and 0x7B are no letters
+      {"\xC4", "\xE4", false},  // no letters in the C locale
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(TextEquals(row.a, row.b), row.exact) << row.a << " / " << row.b;
     EXPECT_EQ(TextEqualsNoCase(row.a, row.b), row.no_case) << row.a << " / " << row.b;
   }
 }
