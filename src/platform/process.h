@@ -1,8 +1,17 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace vintrel::platform {
 
-/// Application framework start-up. Nothing to do on POSIX: always true.
+/// Application framework start-up; false when the program cannot run. On
+/// Windows it also makes the console take UTF-8.
 bool InitializeFramework();
+
+/// The program's arguments in UTF-8, its own name first, from what `main`
+/// received (on Windows from the wide command line, which has every
+/// character).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace vintrel::platform
