@@ -3,6 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-deb
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 PREFIX ?= /usr/local
@@ -12,8 +13,8 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize install package package-lint man-text bench bench-micro fuzz fuzz-build
-.PHONY: fuzz-smoke clean
+.PHONY: all setup demo test test-sanitize windows test-windows install package package-lint man-text bench
+.PHONY: bench-micro fuzz fuzz-build fuzz-smoke clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -39,6 +40,17 @@ test-sanitize:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+## vintrel.exe for 64-bit Windows, cross-compiled with MinGW-w64, in $(WINDOWS_BUILD)/.
+windows:
+	./scripts/setup
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) --target vintrel
+
+## The tests built for Windows and run under Wine (a Wine prefix in $(WINDOWS_BUILD)/wine-prefix).
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 ## The fuzz targets, built with clang, libFuzzer, ASan and UBSan (see fuzz/README.md).
 fuzz-build:
@@ -88,4 +100,4 @@ bench-micro:
 	./build-bench/bench/vintrel_micro
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) build-bench

@@ -1,0 +1,26 @@
+#pragma once
+
+// Text at the edge of the Windows platform layer: UTF-8 inside the program,
+// UTF-16 for the wide system calls. For *_win32.cpp files only.
+
+#include <string>
+#include <string_view>
+
+namespace vintrel::platform {
+
+/// UTF-16 form of UTF-8 `text`; an invalid sequence becomes U+FFFD. "" for
+/// empty text and for text of 2 GiB or more.
+std::wstring ToWide(std::string_view text);
+
+/// UTF-8 form of UTF-16 `text`; an unpaired surrogate becomes U+FFFD. "" for
+/// empty text and for text of 2 Gi units or more.
+std::string ToUtf8(std::wstring_view text);
+
+/// `path` as the wide file calls take it whatever its length: made absolute
+/// against the current folder ("." and ".." folded, "/" turned into "\"), then
+/// put in the "\\?\" form ("\\?\UNC\server\share\..." for a UNC path). A path
+/// already in the "\\?\" or "\\.\" form is only converted. A trailing
+/// separator is kept. "" when `path` is empty or cannot be made absolute.
+std::wstring ToWidePath(std::string_view path);
+
+}  // namespace vintrel::platform
