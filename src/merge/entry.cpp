@@ -35,16 +35,16 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   const int32_t second_tab = FindChar(line, '\t', first_tab + 1);
   if (second_tab < 0) return false;
 
-  const std::string_view date_text = TrimView(line.substr(0, static_cast<std::size_t>(first_tab)));
-  const std::string_view time_field =
-      line.substr(static_cast<std::size_t>(first_tab) + 1,
-                  static_cast<std::size_t>(second_tab - first_tab - 1));
+  // Views made from positions known to lie inside: substr's range check
+  // would cost a call per field on every line.
+  const std::string_view date_text = TrimView(std::string_view(line.data(), static_cast<std::size_t>(first_tab)));
+  const std::string_view time_field(line.data() + first_tab + 1, static_cast<std::size_t>(second_tab - first_tab - 1));
   std::string_view time_text = time_field;
   std::string_view sub_second_text;
   const int32_t comma = FindLastChar(time_field, ',');
   if (comma >= 0) {
-    time_text = time_field.substr(0, static_cast<std::size_t>(comma));
-    sub_second_text = TrimView(time_field.substr(static_cast<std::size_t>(comma) + 1));
+    time_text = std::string_view(time_field.data(), static_cast<std::size_t>(comma));
+    sub_second_text = TrimView(std::string_view(time_field.data() + comma + 1, time_field.size() - comma - 1));
   }
   time_text = TrimView(time_text);
 
@@ -120,7 +120,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
   for (;;) {
     cursor.mergedLine.resize(prefix);
     if (!ReadLineAppend(cursor.file, cursor.mergedLine)) break;
-    const std::string_view line = std::string_view(cursor.mergedLine).substr(prefix);
+    const std::string_view line(cursor.mergedLine.data() + prefix, cursor.mergedLine.size() - prefix);
     if (!RecognizeEntry(cursor, line, conventions)) {
       if (!cursor.sawText && !TrimView(line).empty()) cursor.sawText = true;
       continue;

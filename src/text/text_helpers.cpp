@@ -66,7 +66,7 @@ std::string_view TrimView(std::string_view text) {
   if (!g_locale.character_walk) {
     while (begin < end && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && IsSpaceByte(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
+    return std::string_view(text.data() + begin, end - begin);
   }
   // A trail byte may look like a blank, so only a walk from the front knows
   // where the characters begin.
@@ -78,7 +78,7 @@ std::string_view TrimView(std::string_view text) {
     if (!IsSpaceByte(static_cast<unsigned char>(text[pos]))) end = pos + length;
     pos += length;
   }
-  return text.substr(begin, end - begin);
+  return std::string_view(text.data() + begin, end - begin);
 }
 
 void TrimText(std::string& text) {
