@@ -216,8 +216,7 @@ bool Scan(DuplicateScan& scan) {
     const std::string last = std::move(state.splitter.carry);
     if (!Queue(state, last, state.splitter.carry_start) || !LookUpRest(state)) return false;
   }
-  std::lock_guard lock(scan.tap.mutex);
-  return scan.tap.ended && !scan.tap.failed && !scan.tap.dropped;
+  return TappedWholeFile(scan.tap);
 }
 
 void RunScan(DuplicateScan& scan) {

@@ -528,8 +528,7 @@ void PrefetchNextLine(const TextFile& file) {
 void AttachTap(TextFile& file, ByteTap& tap) {
   if (file.mode != FileMode::kWriting) return;
   file.tap = &tap;
-  std::lock_guard lock(tap.mutex);
-  if (tap.handle < 0) tap.handle = platform::OpenReadBack(file.handle);
+  OpenTapReadBack(tap, file.handle);
 }
 
 void WriteText(TextFile& file, std::string_view text) {
