@@ -131,15 +131,22 @@ bool GrowIndex(ScanState& state, uint64_t lines) {
   LineSplitter splitter;
   std::string piece(kRereadSize, '\0');
   uint64_t number = 0;
+  const auto enter = [&](std::string_view line, uint64_t start) {
+    if (!IsRepeatedLine(state.scan, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
+    return ++number < lines;
+  };
   while (number < lines) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, state.splitter.position - splitter.position));
-    if (count == 0 || !ReadTapped(state.scan.tap, splitter.position, piece.data(), count)) return false;
-    SplitLines(splitter, piece.data(), count, [&](std::string_view line, uint64_t start) {
-      if (!IsRepeatedLine(state.scan, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
-      return ++number < lines;
-    });
+    if (count == 0) {
+      // What is left is the last line, which no LF ends.
+      if (!splitter.carry.empty()) enter(splitter.carry, splitter.carry_start);
+      break;
+    }
+    if (!ReadTapped(state.scan.tap, splitter.position, piece.data(), count)) return false;
+    SplitLines(splitter, piece.data(), count, enter);
   }
+  if (number < lines) return false;
   state.index = std::move(grown);
   return true;
 }
