@@ -118,7 +118,7 @@ bool WriteDistinctLines(TextFile& backup, TextFile& output, const std::string& o
     const std::string_view text = current.text;
     const uint64_t offset = WrittenSize(output);
     if (offset > kMaxLineOffset) {
-      WriteErrLine(FormatText("Error while writing %s : file too large", outputPath.c_str()));
+      WriteIoErrorLine("writing", outputPath, "file too large");
       ok = false;
       break;
     }

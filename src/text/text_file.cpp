@@ -645,8 +645,12 @@ std::string DescribeError(const TextFile& file) {
   return file.error == 0 ? std::string() : platform::ErrorMessage(file.error);
 }
 
+void WriteIoErrorLine(const char* doing, const std::string& path, std::string_view cause) {
+  WriteErrLine(std::string("Error while ") + doing + " " + path + " : " + std::string(cause));
+}
+
 void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
-  WriteErrLine(std::string("Error while ") + doing + " " + path + " : " + DescribeError(file));
+  WriteIoErrorLine(doing, path, DescribeError(file));
 }
 
 }  // namespace vintrel

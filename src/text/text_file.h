@@ -154,6 +154,8 @@ const std::string& FullPath(const TextFile& file);
 std::string DescribeError(const TextFile& file);
 
 /// The I/O error line on standard error: "Error while <doing> <path> : <cause>".
+void WriteIoErrorLine(const char* doing, const std::string& path, std::string_view cause);
+/// The same with the file's recorded error as the cause.
 void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file);
 
 }  // namespace vintrel
