@@ -1,7 +1,6 @@
 #include "dedup/line_scan.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,56 +8,17 @@
 
 #include "dedup/line_index.h"
 #include "platform/file.h"
+#include "text/line_splitter.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
 
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 // Lines are hashed this many ahead of their lookup, so that their slots are
 // on the way into the cache by then.
 constexpr std::size_t kAhead = 16;
 constexpr std::size_t kRereadSize = 1 << 20;
-
-// Splits a byte stream into lines exactly as ReadLine splits a file: at LF,
-// less one CR before it; the bytes after the last LF are a last line of their
-// own. A line that spans two pieces is put together in `carry`.
-struct LineSplitter {
-  std::string carry;
-  std::string joined;  // the line `carry` became; lasts until the next piece
-  uint64_t carry_start = 0;
-  uint64_t position = 0;  // stream offset of the next byte
-};
-
-template <typename OnLine>
-bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& on_line) {
-  const uint64_t base = splitter.position;
-  splitter.position += size;
-  const char* p = data;
-  const char* const end = data + size;
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (lf == nullptr) {
-      if (splitter.carry.empty()) splitter.carry_start = base + static_cast<uint64_t>(p - data);
-      splitter.carry.append(p, end);
-      return true;
-    }
-    std::string_view line(p, static_cast<std::size_t>(lf - p));
-    uint64_t start = base + static_cast<uint64_t>(p - data);
-    if (!splitter.carry.empty()) {
-      splitter.carry.append(line);
-      splitter.joined.swap(splitter.carry);
-      splitter.carry.clear();
-      line = splitter.joined;
-      start = splitter.carry_start;
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    p = lf + 1;
-    if (!on_line(line, start)) return false;
-  }
-  return true;
-}
 
 struct Pending {
   std::string_view text;
@@ -71,9 +31,6 @@ struct ScanState {
   LineIndex index;
   LineSplitter splitter;
   std::vector<Pending> pending;
-  const char* chunk = nullptr;  // the piece being split, and where it starts
-  uint64_t chunk_start = 0;
-  std::size_t chunk_size = 0;
   std::string scratch;
 };
 
@@ -85,14 +42,12 @@ void MarkRepeated(DuplicateScan& scan, uint64_t line) {
 // has `text` as its trimmed text. Reads it from the piece in memory when it
 // lies there, else back from the file; false in `ok` when that failed.
 bool SameLineAt(ScanState& state, uint64_t at, std::string_view text, bool& ok) {
-  if (at >= state.chunk_start && at < state.chunk_start + state.chunk_size) {
-    const char* begin = state.chunk + (at - state.chunk_start);
-    const char* end = state.chunk + state.chunk_size;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+  const LineSplitter& splitter = state.splitter;
+  if (at >= splitter.piece_start && at - splitter.piece_start < splitter.piece.size()) {
+    const char* begin = splitter.piece.data() + (at - splitter.piece_start);
+    const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
     if (lf != nullptr) {
-      std::string_view line(begin, static_cast<std::size_t>(lf - begin));
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return NormalizedLine(line) == text;
+      return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
     }
   }
   std::string& line = state.scratch;
@@ -113,11 +68,7 @@ bool SameLineAt(ScanState& state, uint64_t at, std::string_view text, bool& ok) 
       return false;
     }
     const std::size_t lf = line.find('\n', old_size);
-    if (lf != std::string::npos) {
-      std::string_view whole(line.data(), lf);
-      if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-      return NormalizedLine(whole) == text;
-    }
+    if (lf != std::string::npos) return NormalizedLine(LineText(std::string_view(line.data(), lf))) == text;
     position += count;
     want *= 2;
   }
@@ -140,7 +91,7 @@ bool GrowIndex(ScanState& state, uint64_t lines) {
         static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, state.splitter.position - splitter.position));
     if (count == 0) {
       // What is left is the last line, which no LF ends.
-      if (!splitter.carry.empty()) enter(splitter.carry, splitter.carry_start);
+      FinishLines(splitter, enter);
       break;
     }
     if (!ReadTapped(state.scan.tap, splitter.position, piece.data(), count)) return false;
@@ -194,36 +145,16 @@ bool LookUpRest(ScanState& state) {
 }
 
 bool Scan(DuplicateScan& scan) {
-  ScanState state{scan, {}, {}, {}, nullptr, 0, 0, {}};
+  ScanState state{scan, {}, {}, {}, {}};
   ResetLineIndex(state.index, scan.expected_bytes / 96);
   state.pending.reserve(4096);
   ByteTap::Chunk chunk;
-  bool marked = false;  // Ctrl-Z ended the text; the rest is no line
+  const auto queue = [&](std::string_view line, uint64_t start) { return Queue(state, line, start); };
   while (TakeFromTap(scan.tap, chunk)) {
     scan.bytes += chunk.size;
-    if (marked) continue;
-    std::size_t size = chunk.size;
-    const void* mark = std::memchr(chunk.data.get(), kEndOfFileMark, size);
-    if (mark != nullptr) {
-      size = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data.get());
-      marked = true;
-    }
-    state.chunk = chunk.data.get();
-    state.chunk_start = state.splitter.position;
-    state.chunk_size = size;
-    if (!SplitLines(state.splitter, chunk.data.get(), size,
-                    [&](std::string_view line, uint64_t start) { return Queue(state, line, start); }) ||
-        !LookUpRest(state)) {
-      return false;
-    }
+    if (!SplitLines(state.splitter, chunk.data.get(), chunk.size, queue) || !LookUpRest(state)) return false;
   }
-  state.chunk = nullptr;
-  state.chunk_size = 0;
-  if (!state.splitter.carry.empty()) {
-    const std::string last = std::move(state.splitter.carry);
-    if (!Queue(state, last, state.splitter.carry_start) || !LookUpRest(state)) return false;
-  }
-  return TappedWholeFile(scan.tap);
+  return FinishLines(state.splitter, queue) && LookUpRest(state) && TappedWholeFile(scan.tap);
 }
 
 void RunScan(DuplicateScan& scan) {
