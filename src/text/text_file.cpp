@@ -625,6 +625,14 @@ bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
   return true;
 }
 
+std::ptrdiff_t ReadAt(TextFile& file, uint64_t offset, char* data, std::size_t size) {
+  if (file.mode != FileMode::kReading) return -1;
+  int error_code = 0;
+  const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, size, error_code);
+  if (got < 0 && file.error == 0) file.error = error_code;
+  return got;
+}
+
 uint64_t CurrentSize(const TextFile& file) {
   uint64_t size = 0;
   if (file.mode == FileMode::kClosed || !platform::FileSize(file.handle, size)) return 0;
