@@ -1,5 +1,7 @@
-// The line reader against a plain reference splitter, over arbitrary bytes and
-// read buffers of many sizes, with and without byte-order marks.
+// The line reader, and the splitter that the duplicate removal splits its
+// pieces with, against a plain reference splitter, over arbitrary bytes and
+// read buffers (or pieces) of many sizes, the reader with and without
+// byte-order marks.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "text/line_splitter.h"
 #include "text/text_file.h"
 #include "text/utf16.h"
 
@@ -68,12 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // Line by line against the reference, which also proves that the lines and
   // their ends give back every byte before the first 0x1A.
+  // Lines are taken from the buffer where they lie wholly in it, as the
+  // merge takes them, or always copied out.
+  const bool in_buffer = (mode & 0x08) != 0;
   std::string_view rest = fuzz::BeforeEndMark(text);
   std::string joined;
   fuzz::RefLine expected;
   std::string line;
+  std::string_view view;
   std::size_t index = 0;
-  while (ReadLine(file, line)) {
+  const auto read_line = [&] {
+    if (in_buffer && ReadLineInBuffer(file, view)) {
+      line.assign(view);
+      return true;
+    }
+    return ReadLine(file, line);
+  };
+  while (read_line()) {
     if (!fuzz::NextReferenceLine(rest, expected)) {
       fuzz::Fail("line %zu read as %s past the last line (buffer %zu)", index, fuzz::Show(line).c_str(),
                  buffer_size);
@@ -94,5 +108,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (ReadLine(file, line) || !line.empty()) fuzz::Fail("a read after the end gave a line");
   if (file.error != 0) fuzz::Fail("read error %d", file.error);
   if (!Close(file)) fuzz::Fail("close failed");
+
+  // The file's bytes as they stand through the splitter, in pieces of the
+  // buffer's size (or of the product's), each line with the offset where it
+  // starts.
+  const std::size_t piece = buffer_size == 0 ? kProductBuffer : buffer_size;
+  rest = fuzz::BeforeEndMark(bytes);
+  uint64_t start = 0;
+  index = 0;
+  const auto check = [&](std::string_view split, uint64_t at) {
+    if (!fuzz::NextReferenceLine(rest, expected)) {
+      fuzz::Fail("split line %zu %s past the last line (pieces of %zu)", index, fuzz::Show(split).c_str(), piece);
+    }
+    if (split != expected.text || at != start) {
+      fuzz::Fail("split line %zu as %s at %llu, expected %s at %llu (pieces of %zu)", index,
+                 fuzz::Show(split).c_str(), static_cast<unsigned long long>(at), fuzz::Show(expected.text).c_str(),
+                 static_cast<unsigned long long>(start), piece);
+    }
+    start += expected.text.size() + expected.end.size();
+    ++index;
+    return true;
+  };
+  LineSplitter splitter;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    // A copy of its own, so that a read past the piece is caught.
+    const std::string part = bytes.substr(at, piece);
+    SplitLines(splitter, part.data(), part.size(), check);
+  }
+  FinishLines(splitter, check);
+  if (fuzz::NextReferenceLine(rest, expected)) {
+    fuzz::Fail("splitting ended before line %zu %s (pieces of %zu)", index, fuzz::Show(expected.text).c_str(), piece);
+  }
   return 0;
 }

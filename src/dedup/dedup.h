@@ -11,7 +11,8 @@ struct DuplicateScan;
 /// order of first occurrence. False, with an error line, when it could not;
 /// the backup is never removed.
 /// A complete `scan` of the merged file spares finding the repeats again, and
-/// its reduced file, when it has one, becomes the output.
+/// its reduced file, when it has one, becomes the output; without one, the
+/// scan's work is done here, over the backup.
 bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan = nullptr);
 
 /// The backup path of `outputPath`: its last extension replaced by ".bak".

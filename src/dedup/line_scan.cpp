@@ -1,7 +1,7 @@
 #include "dedup/line_scan.h"
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,56 +9,22 @@
 
 #include "dedup/line_index.h"
 #include "platform/file.h"
+#include "text/line_splitter.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
 
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
+// Room in the index for the lines a file of so many bytes is likely to hold;
+// the index grows when lines turn out shorter.
+constexpr uint64_t kBytesPerLineGuess = 96;
 // Lines are hashed this many ahead of their lookup, so that their slots are
 // on the way into the cache by then.
 constexpr std::size_t kAhead = 16;
 constexpr std::size_t kRereadSize = 1 << 20;
-
-// Splits a byte stream into lines exactly as ReadLine splits a file: at LF,
-// less one CR before it; the bytes after the last LF are a last line of their
-// own. A line that spans two pieces is put together in `carry`.
-struct LineSplitter {
-  std::string carry;
-  std::string joined;  // the line `carry` became; lasts until the next piece
-  uint64_t carry_start = 0;
-  uint64_t position = 0;  // stream offset of the next byte
-};
-
-template <typename OnLine>
-bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& on_line) {
-  const uint64_t base = splitter.position;
-  splitter.position += size;
-  const char* p = data;
-  const char* const end = data + size;
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (lf == nullptr) {
-      if (splitter.carry.empty()) splitter.carry_start = base + static_cast<uint64_t>(p - data);
-      splitter.carry.append(p, end);
-      return true;
-    }
-    std::string_view line(p, static_cast<std::size_t>(lf - p));
-    uint64_t start = base + static_cast<uint64_t>(p - data);
-    if (!splitter.carry.empty()) {
-      splitter.carry.append(line);
-      splitter.joined.swap(splitter.carry);
-      splitter.carry.clear();
-      line = splitter.joined;
-      start = splitter.carry_start;
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    p = lf + 1;
-    if (!on_line(line, start)) return false;
-  }
-  return true;
-}
+// A finished file is read in pieces as large as the buffers the tap hands on.
+constexpr std::size_t kPieceSize = 256 << 10;
 
 struct Pending {
   std::string_view text;
@@ -66,58 +32,75 @@ struct Pending {
   uint64_t hash = 0;
 };
 
-struct ScanState {
-  DuplicateScan& scan;
+// Finds the lines of a stream, fed piece by piece, that repeat an earlier
+// one. The index keeps only where each distinct line starts; a line whose
+// hash matches is compared with the earlier one, read back from the file the
+// stream comes from.
+struct LineScan {
   LineIndex index;
   LineSplitter splitter;
   std::vector<Pending> pending;
-  const char* chunk = nullptr;  // the piece being split, and where it starts
-  uint64_t chunk_start = 0;
-  std::size_t chunk_size = 0;
   std::string scratch;
+  // Earlier lines are read back from the tap's file, else from `file`.
+  const ByteTap* tap = nullptr;
+  TextFile* file = nullptr;
+  TextFile* distinct = nullptr;    // gets each distinct line as it is met
+  uint64_t lines = 0;
+  std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
+  bool too_large = false;          // a line starts beyond the reach of the index
 };
 
-void MarkRepeated(DuplicateScan& scan, uint64_t line) {
-  scan.repeated[line / 64] |= uint64_t{1} << (line % 64);
+bool IsRepeatedLine(const std::vector<uint64_t>& repeated, uint64_t line) {
+  return (repeated[line / 64] >> (line % 64)) & 1;
+}
+
+void MarkRepeated(std::vector<uint64_t>& repeated, uint64_t line) {
+  repeated[line / 64] |= uint64_t{1} << (line % 64);
+}
+
+// Reads `size` bytes at `offset` of the stream back from its file.
+bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t size) {
+  if (scan.tap != nullptr) return ReadTapped(*scan.tap, offset, data, size);
+  while (size > 0) {
+    const std::ptrdiff_t got = ReadAt(*scan.file, offset, data, size);
+    if (got <= 0) return false;
+    offset += static_cast<uint64_t>(got);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 // Whether the line starting at `at` (an earlier one, so whole in the file)
 // has `text` as its trimmed text. Reads it from the piece in memory when it
 // lies there, else back from the file; false in `ok` when that failed.
-bool SameLineAt(ScanState& state, uint64_t at, std::string_view text, bool& ok) {
-  if (at >= state.chunk_start && at < state.chunk_start + state.chunk_size) {
-    const char* begin = state.chunk + (at - state.chunk_start);
-    const char* end = state.chunk + state.chunk_size;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
+  const LineSplitter& splitter = scan.splitter;
+  if (at >= splitter.piece_start && at - splitter.piece_start < splitter.piece.size()) {
+    const char* begin = splitter.piece.data() + (at - splitter.piece_start);
+    const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
     if (lf != nullptr) {
-      std::string_view line(begin, static_cast<std::size_t>(lf - begin));
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return NormalizedLine(line) == text;
+      return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
     }
   }
-  std::string& line = state.scratch;
+  std::string& line = scan.scratch;
   line.clear();
   std::size_t want = text.size() * 2 + 64;
   uint64_t position = at;
   for (;;) {
     const std::size_t old_size = line.size();
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<uint64_t>(want, state.splitter.position - position));
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(want, splitter.position - position));
     if (count == 0) {
       ok = false;
       return false;
     }
     line.resize(old_size + count);
-    if (!ReadTapped(state.scan.tap, position, line.data() + old_size, count)) {
+    if (!ReadScanned(scan, position, line.data() + old_size, count)) {
       ok = false;
       return false;
     }
     const std::size_t lf = line.find('\n', old_size);
-    if (lf != std::string::npos) {
-      std::string_view whole(line.data(), lf);
-      if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-      return NormalizedLine(whole) == text;
-    }
+    if (lf != std::string::npos) return NormalizedLine(LineText(std::string_view(line.data(), lf))) == text;
     position += count;
     want *= 2;
   }
@@ -125,111 +108,135 @@ bool SameLineAt(ScanState& state, uint64_t at, std::string_view text, bool& ok) 
 
 // Gives the index twice the room, entering again every distinct line among
 // the first `lines`, read back from the file.
-bool GrowIndex(ScanState& state, uint64_t lines) {
+bool GrowIndex(LineScan& scan, uint64_t lines) {
   LineIndex grown;
-  ResetLineIndex(grown, state.index.count * 2);
+  ResetLineIndex(grown, scan.index.count * 2);
   LineSplitter splitter;
   std::string piece(kRereadSize, '\0');
   uint64_t number = 0;
+  const auto enter = [&](std::string_view line, uint64_t start) {
+    if (!IsRepeatedLine(scan.repeated, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
+    return ++number < lines;
+  };
   while (number < lines) {
     const std::size_t count =
-        static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, state.splitter.position - splitter.position));
-    if (count == 0 || !ReadTapped(state.scan.tap, splitter.position, piece.data(), count)) return false;
-    SplitLines(splitter, piece.data(), count, [&](std::string_view line, uint64_t start) {
-      if (!IsRepeatedLine(state.scan, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
-      return ++number < lines;
-    });
+        static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, scan.splitter.position - splitter.position));
+    if (count == 0) {
+      // What is left is the last line, which no LF ends.
+      FinishLines(splitter, enter);
+      break;
+    }
+    if (!ReadScanned(scan, splitter.position, piece.data(), count)) return false;
+    SplitLines(splitter, piece.data(), count, enter);
   }
-  state.index = std::move(grown);
+  if (number < lines) return false;
+  scan.index = std::move(grown);
   return true;
 }
 
 // Looks up one line and records whether it repeats; false when the scan
 // cannot go on.
-bool LookUp(ScanState& state, const Pending& line) {
-  DuplicateScan& scan = state.scan;
+bool LookUp(LineScan& scan, const Pending& line) {
   const uint64_t number = scan.lines++;
   if (number / 64 >= scan.repeated.size()) scan.repeated.push_back(0);
-  if (line.start > kMaxLineOffset) return false;
+  if (line.start > kMaxLineOffset) {
+    scan.too_large = true;
+    return false;
+  }
   bool ok = true;
-  const bool seen = FindOrInsertLine(state.index, line.hash, line.start, [&](uint64_t at) {
-    return ok && SameLineAt(state, at, line.text, ok);
+  const bool seen = FindOrInsertLine(scan.index, line.hash, line.start, [&](uint64_t at) {
+    return ok && SameLineAt(scan, at, line.text, ok);
   });
   if (!ok) return false;
   if (seen) {
-    MarkRepeated(scan, number);
+    MarkRepeated(scan.repeated, number);
     return true;
   }
-  if (IsOpen(scan.reduced)) {
-    WriteLine(scan.reduced, line.text);
+  WriteLine(*scan.distinct, line.text);
+  return !LineIndexNeedsRoom(scan.index) || GrowIndex(scan, number + 1);
+}
+
+bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
+  Pending line{NormalizedLine(raw), start, 0};
+  line.hash = HashText(line.text);
+  PrefetchLine(scan.index, line.hash);
+  scan.pending.push_back(line);
+  if (scan.pending.size() > kAhead) return LookUp(scan, scan.pending[scan.pending.size() - 1 - kAhead]);
+  return true;
+}
+
+// Looks up the lines still waiting, before the piece they lie in goes.
+bool LookUpRest(LineScan& scan) {
+  const std::size_t first = scan.pending.size() > kAhead ? scan.pending.size() - kAhead : 0;
+  for (std::size_t i = first; i < scan.pending.size(); ++i) {
+    if (!LookUp(scan, scan.pending[i])) return false;
+  }
+  scan.pending.clear();
+  return true;
+}
+
+void StartLineScan(LineScan& scan, uint64_t expectedBytes) {
+  ResetLineIndex(scan.index, expectedBytes / kBytesPerLineGuess);
+  scan.pending.reserve(4096);
+}
+
+// The next piece of the stream; false when the scan cannot go on.
+bool ScanPiece(LineScan& scan, const char* data, std::size_t size) {
+  return SplitLines(scan.splitter, data, size,
+                    [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
+         LookUpRest(scan);
+}
+
+// The stream has ended: its last line, when no LF ended it.
+bool FinishScan(LineScan& scan) {
+  return FinishLines(scan.splitter, [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
+         LookUpRest(scan);
+}
+
+bool ScanTap(DuplicateScan& scan, LineScan& engine) {
+  ByteTap::Chunk chunk;
+  while (TakeFromTap(scan.tap, chunk)) {
+    scan.bytes += chunk.size;
+    if (!ScanPiece(engine, chunk.data.get(), chunk.size)) return false;
     // Gives its room back at once; the removal writes the file itself then.
     if (scan.reduced.error != 0) Close(scan.reduced);
   }
-  return !LineIndexNeedsRoom(state.index) || GrowIndex(state, number + 1);
-}
-
-bool Queue(ScanState& state, std::string_view raw, uint64_t start) {
-  Pending line{NormalizedLine(raw), start, 0};
-  line.hash = HashText(line.text);
-  PrefetchLine(state.index, line.hash);
-  state.pending.push_back(line);
-  if (state.pending.size() > kAhead) return LookUp(state, state.pending[state.pending.size() - 1 - kAhead]);
-  return true;
-}
-
-bool LookUpRest(ScanState& state) {
-  const std::size_t first = state.pending.size() > kAhead ? state.pending.size() - kAhead : 0;
-  for (std::size_t i = first; i < state.pending.size(); ++i) {
-    if (!LookUp(state, state.pending[i])) return false;
-  }
-  state.pending.clear();
-  return true;
-}
-
-bool Scan(DuplicateScan& scan) {
-  ScanState state{scan, {}, {}, {}, nullptr, 0, 0, {}};
-  ResetLineIndex(state.index, scan.expected_bytes / 96);
-  state.pending.reserve(4096);
-  ByteTap::Chunk chunk;
-  bool marked = false;  // Ctrl-Z ended the text; the rest is no line
-  while (TakeFromTap(scan.tap, chunk)) {
-    scan.bytes += chunk.size;
-    if (marked) continue;
-    std::size_t size = chunk.size;
-    const void* mark = std::memchr(chunk.data.get(), kEndOfFileMark, size);
-    if (mark != nullptr) {
-      size = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data.get());
-      marked = true;
-    }
-    state.chunk = chunk.data.get();
-    state.chunk_start = state.splitter.position;
-    state.chunk_size = size;
-    if (!SplitLines(state.splitter, chunk.data.get(), size,
-                    [&](std::string_view line, uint64_t start) { return Queue(state, line, start); }) ||
-        !LookUpRest(state)) {
-      return false;
-    }
-  }
-  state.chunk = nullptr;
-  state.chunk_size = 0;
-  if (!state.splitter.carry.empty()) {
-    const std::string last = std::move(state.splitter.carry);
-    if (!Queue(state, last, state.splitter.carry_start) || !LookUpRest(state)) return false;
-  }
-  std::lock_guard lock(scan.tap.mutex);
-  return scan.tap.ended && !scan.tap.failed && !scan.tap.dropped;
+  return FinishScan(engine) && TappedWholeFile(scan.tap);
 }
 
 void RunScan(DuplicateScan& scan) {
   bool complete = false;
   try {
-    complete = Scan(scan);
+    LineScan engine;
+    engine.tap = &scan.tap;
+    engine.distinct = &scan.reduced;
+    StartLineScan(engine, scan.expected_bytes);
+    complete = ScanTap(scan, engine);
+    if (complete) {
+      scan.lines = engine.lines;
+      scan.repeated = std::move(engine.repeated);
+    }
   } catch (...) {
     // Out of memory: the duplicate removal does the work itself later.
   }
   if (!complete) DropTap(scan.tap);
   if (IsOpen(scan.reduced) && (!complete || !FinishWriting(scan.reduced))) Close(scan.reduced);
   scan.complete = complete;
+}
+
+// Hands `on_piece(data, size)` the bytes of `input` as they stand in the file,
+// piece by piece, to its end or until `on_piece` returns false. False when the
+// file could not be read.
+template <typename OnPiece>
+bool ReadPieces(TextFile& input, OnPiece&& on_piece) {
+  const auto piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
+  uint64_t offset = 0;
+  for (;;) {
+    const std::ptrdiff_t got = ReadAt(input, offset, piece.get(), kPieceSize);
+    if (got < 0) return false;
+    if (got == 0 || !on_piece(piece.get(), static_cast<std::size_t>(got))) return true;
+    offset += static_cast<uint64_t>(got);
+  }
 }
 
 }  // namespace
@@ -264,6 +271,44 @@ void FinishDuplicateScan(DuplicateScan& scan) {
   EndTap(scan.tap, true);
   if (scan.thread.joinable()) scan.thread.join();
   CloseTapHandle(scan.tap);
+}
+
+bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan& scan) {
+  LineSplitter splitter;
+  uint64_t number = 0;
+  bool more_lines = false;  // than the scan saw
+  const auto write = [&](std::string_view line, uint64_t) {
+    if (number == scan.lines) {
+      more_lines = true;
+      return false;
+    }
+    if (!IsRepeatedLine(scan.repeated, number)) WriteLine(output, NormalizedLine(line));
+    ++number;
+    return output.error == 0;
+  };
+  const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
+    return SplitLines(splitter, data, size, write) && !splitter.ended;
+  });
+  if (read && output.error == 0 && !more_lines) FinishLines(splitter, write);
+  if (more_lines) return false;
+  // A failed read or write is the caller's to report.
+  return !read || output.error != 0 || number == scan.lines;
+}
+
+DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
+  LineScan scan;
+  scan.file = &input;
+  scan.distinct = &output;
+  StartLineScan(scan, CurrentSize(input));
+  bool going = true;
+  const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
+    going = ScanPiece(scan, data, size);
+    return going && output.error == 0 && !scan.splitter.ended;
+  });
+  if (read && going && output.error == 0) going = FinishScan(scan);
+  if (scan.too_large) return DistinctLinesEnd::kTooLarge;
+  if (!read || !going) return DistinctLinesEnd::kReadFailed;
+  return output.error != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
 }
 
 }  // namespace vintrel

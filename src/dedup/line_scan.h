@@ -13,7 +13,8 @@ namespace vintrel {
 
 /// Finds the repeated lines of a file while it is being written, on a thread
 /// of its own: the merge keeps one processor busy, and this work would
-/// otherwise follow it. The file is fed through `tap`.
+/// otherwise follow it. The file is fed through `tap`. Lines are split as
+/// ReadLine splits a file, from the bytes as they stand in it.
 struct DuplicateScan {
   ByteTap tap;
   std::thread thread;
@@ -47,9 +48,21 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
 /// lets go of the file.
 void FinishDuplicateScan(DuplicateScan& scan);
 
-/// True when line `line` (from 0) repeats an earlier one.
-inline bool IsRepeatedLine(const DuplicateScan& scan, uint64_t line) {
-  return (scan.repeated[line / 64] >> (line % 64)) & 1;
-}
+/// Writes to `output` the lines of `input` (open for reading) that the
+/// complete `scan` of it did not find repeated. False when `input` does not
+/// hold the lines the scan saw, so that its findings cannot be used.
+bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan& scan);
+
+enum class DistinctLinesEnd {
+  kDone,
+  kReadFailed,   // `input` could not be read (`input.error` tells why when the platform does)
+  kWriteFailed,  // see `output.error`
+  kTooLarge,     // a line starts beyond the reach of the index
+};
+
+/// The scan's work on the calling thread, over the whole of `input` (open for
+/// reading): writes to `output` each distinct trimmed line once, in the order
+/// of first occurrence.
+DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output);
 
 }  // namespace vintrel

@@ -13,6 +13,11 @@ constexpr std::size_t kMaxQueued = 16;
 
 }  // namespace
 
+void OpenTapReadBack(ByteTap& tap, int handle) {
+  std::lock_guard lock(tap.mutex);
+  if (tap.handle < 0) tap.handle = platform::OpenReadBack(handle);
+}
+
 void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity) {
   if (size == 0) return;
   std::unique_lock lock(tap.mutex);
@@ -62,6 +67,11 @@ void DropTap(ByteTap& tap) {
   tap.chunks.clear();
   tap.spare.clear();
   tap.changed.notify_all();
+}
+
+bool TappedWholeFile(const ByteTap& tap) {
+  std::lock_guard lock(tap.mutex);
+  return tap.ended && !tap.failed && !tap.dropped;
 }
 
 bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size) {

@@ -13,7 +13,8 @@ namespace vintrel {
 /// The bytes of a file being written, handed in its own buffers to a reader on
 /// another thread as they reach the file; empty buffers come back in exchange,
 /// so nothing is copied. The reader may also read any byte it has been handed
-/// back from the file itself.
+/// back from the file itself. Writer and reader share it through the functions
+/// below alone, which keep its lock.
 struct ByteTap {
   struct Chunk {
     std::unique_ptr<char[]> data;
@@ -21,7 +22,17 @@ struct ByteTap {
     std::size_t capacity = 0;
   };
 
-  std::mutex mutex;
+ private:
+  friend void OpenTapReadBack(ByteTap& tap, int handle);
+  friend void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity);
+  friend void EndTap(ByteTap& tap, bool failed);
+  friend bool TakeFromTap(ByteTap& tap, Chunk& chunk);
+  friend void DropTap(ByteTap& tap);
+  friend bool TappedWholeFile(const ByteTap& tap);
+  friend bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size);
+  friend void CloseTapHandle(ByteTap& tap);
+
+  mutable std::mutex mutex;
   std::condition_variable changed;
   std::deque<Chunk> chunks;   // handed on, not yet taken
   std::vector<Chunk> spare;
@@ -30,6 +41,10 @@ struct ByteTap {
   bool dropped = false;       // the reader gave up; nothing more is copied
   int handle = -1;            // the written file, for reading back; -1 when none
 };
+
+/// Takes a handle of the tap's own on the file open for writing as `handle`,
+/// for ReadTapped; a tap that has one keeps it.
+void OpenTapReadBack(ByteTap& tap, int handle);
 
 /// Hands on the first `size` bytes of `data`, which are now in the file, and
 /// puts an empty buffer of at least `capacity` bytes in its place; waits while
@@ -49,6 +64,10 @@ bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk);
 /// The tap is given up (by the reader, or by a writer that cannot feed it):
 /// writing goes on without it, and the reader learns that bytes are missing.
 void DropTap(ByteTap& tap);
+
+/// True when the writer ended the tap with every byte in the file and nothing
+/// was dropped: whoever took every chunk has had the whole file.
+bool TappedWholeFile(const ByteTap& tap);
 
 /// Reads `size` bytes at `offset` back from the file. False when they cannot
 /// all be read.

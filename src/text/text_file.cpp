@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "text/byte_tap.h"
 #include "text/console.h"
+#include "text/line_splitter.h"
 #include "text/utf16.h"
 
 namespace vintrel {
@@ -99,7 +100,6 @@ void WriteBlocks(WriteBehind& behind) {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kMinBufferSize = 16 * 1024;
 constexpr std::size_t kMaxDescription = 254;
-constexpr char kEndOfFileMark = '\x1A';
 constexpr std::size_t kShortText = 16;
 
 OpenReason ReasonOf(platform::OpenStatus status) {
@@ -483,13 +483,13 @@ bool ReadLineAppend(TextFile& file, std::string& text) {
     }
     const char* start = file.buffer.get() + file.begin;
     const std::size_t available = file.end - file.begin;
-    const void* lf = std::memchr(start, '\n', available);
+    const char* lf = FindLineEnd(start, start + available);
     if (lf != nullptr) {
-      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      const std::size_t length = static_cast<std::size_t>(lf - start);
       text.append(start, length);
       file.begin += length + 1;
       // The CR may have come with the previous block; it still stood right before the LF.
-      if (text.size() > start_size && text.back() == '\r') text.pop_back();
+      DropLineEndCr(text, start_size);
       return true;
     }
     text.append(start, available);
@@ -502,12 +502,10 @@ bool ReadLineAppend(TextFile& file, std::string& text) {
 bool ReadLineInBuffer(TextFile& file, std::string_view& line) {
   if (file.mode != FileMode::kReading || file.error != 0 || file.begin == file.end) return false;
   const char* start = file.buffer.get() + file.begin;
-  const void* lf = std::memchr(start, '\n', file.end - file.begin);
+  const char* lf = FindLineEnd(start, file.buffer.get() + file.end);
   if (lf == nullptr) return false;
-  std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-  file.begin += length + 1;
-  if (length > 0 && start[length - 1] == '\r') --length;
-  line = std::string_view(start, length);
+  file.begin = static_cast<std::size_t>(lf + 1 - file.buffer.get());
+  line = LineText(std::string_view(start, static_cast<std::size_t>(lf - start)));
   return true;
 }
 
@@ -528,8 +526,7 @@ void PrefetchNextLine(const TextFile& file) {
 void AttachTap(TextFile& file, ByteTap& tap) {
   if (file.mode != FileMode::kWriting) return;
   file.tap = &tap;
-  std::lock_guard lock(tap.mutex);
-  if (tap.handle < 0) tap.handle = platform::OpenReadBack(file.handle);
+  OpenTapReadBack(tap, file.handle);
 }
 
 void WriteText(TextFile& file, std::string_view text) {
@@ -628,6 +625,14 @@ bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
   return true;
 }
 
+std::ptrdiff_t ReadAt(TextFile& file, uint64_t offset, char* data, std::size_t size) {
+  if (file.mode != FileMode::kReading) return -1;
+  int error_code = 0;
+  const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, size, error_code);
+  if (got < 0 && file.error == 0) file.error = error_code;
+  return got;
+}
+
 uint64_t CurrentSize(const TextFile& file) {
   uint64_t size = 0;
   if (file.mode == FileMode::kClosed || !platform::FileSize(file.handle, size)) return 0;
@@ -646,8 +651,12 @@ std::string DescribeError(const TextFile& file) {
   return file.error == 0 ? std::string() : platform::ErrorMessage(file.error);
 }
 
+void WriteIoErrorLine(const char* doing, const std::string& path, std::string_view cause) {
+  WriteErrLine(std::string("Error while ") + doing + " " + path + " : " + std::string(cause));
+}
+
 void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file) {
-  WriteErrLine(std::string("Error while ") + doing + " " + path + " : " + DescribeError(file));
+  WriteIoErrorLine(doing, path, DescribeError(file));
 }
 
 }  // namespace vintrel

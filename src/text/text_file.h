@@ -140,6 +140,11 @@ uint64_t WrittenSize(const TextFile& file);
 /// the platform failed, when they cannot be read.
 bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size);
 
+/// Reads up to `size` bytes at `offset` of a file open for reading, as they
+/// stand in the file, whatever the line reading has taken: no end mark, no
+/// line buffer. The count read (0 past the end), or -1 with `file.error` set.
+std::ptrdiff_t ReadAt(TextFile& file, uint64_t offset, char* data, std::size_t size);
+
 /// Size of an open file as the platform reports it; 0 when unknown.
 uint64_t CurrentSize(const TextFile& file);
 
@@ -154,6 +159,8 @@ const std::string& FullPath(const TextFile& file);
 std::string DescribeError(const TextFile& file);
 
 /// The I/O error line on standard error: "Error while <doing> <path> : <cause>".
+void WriteIoErrorLine(const char* doing, const std::string& path, std::string_view cause);
+/// The same with the file's recorded error as the cause.
 void WriteIoErrorLine(const char* doing, const std::string& path, const TextFile& file);
 
 }  // namespace vintrel

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,26 @@ void WriteWhileScanning(const std::string& path, const std::string& text, Duplic
   FinishDuplicateScan(scan);
 }
 
+// The reduced file by the rules alone, written as plainly as possible: each
+// line once, trimmed, in the order of first occurrence.
+std::string PlainlyReduced(const std::string& merged) {
+  const std::string text = merged.substr(0, merged.find('\x1A'));
+  std::unordered_set<std::string> seen;
+  std::string reduced;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lf = text.find('\n', at);
+    std::string line = text.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
+    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    const std::string trimmed(NormalizedLine(line));
+    if (seen.insert(trimmed).second) reduced += trimmed + "\r\n";
+    at = lf == std::string::npos ? text.size() : lf + 1;
+  }
+  return reduced;
+}
+
 // The reduced file made with the scan's findings against the one made by
-// finding the repeats afterwards, from the same merged file.
+// finding the repeats afterwards, from the same merged file, and both against
+// the rules.
 void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random,
                              const std::string& name, bool reduced) {
   test::TempDir dir;
@@ -49,6 +68,7 @@ void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt
   EXPECT_TRUE(SkipDuplicateLines(dir.Path("plain.txt"))) << name;
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(test::ReadFile(dir.Path("scanned.txt")), test::ReadFile(dir.Path("plain.txt"))) << name;
+  EXPECT_EQ(test::ReadFile(dir.Path("plain.txt")), PlainlyReduced(merged)) << name;
   EXPECT_EQ(test::ReadFile(dir.Path("scanned.bak")), merged) << name;
 }
 
@@ -87,6 +107,14 @@ TEST(DuplicateScanTest, FindsTheSameRepeatsAsTheRemovalItself) {
   std::string many;
   for (int i = 0; i < 20000; ++i) many += std::to_string(i % 7000) + (i % 3 == 0 ? " \n" : "\n");
   ExpectSameAsWithoutScan(many, 0, random, "outgrown index");
+  // The smallest index is full at its 768th distinct line: here the last
+  // line, which no LF ends, so that entering the lines again must take it
+  // from the end of the file.
+  std::string filled;
+  for (int i = 0; i < 767; ++i) filled += std::to_string(i) + "\n";
+  for (int i = 0; i < 32; ++i) filled += std::to_string(i) + "\n";
+  filled += "767";
+  ExpectSameAsWithoutScan(filled, 0, random, "index full at the last line");
   for (int round = 0; round < 30; ++round) {
     ExpectSameAsWithoutScan(RandomText(random, 400), 1000, random, "random " + std::to_string(round));
   }

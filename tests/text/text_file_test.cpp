@@ -538,6 +538,13 @@ TEST(TextFileDescribe, DescriptionAndFailureLine) {
   WriteOpenFailureLine(OpenFailure{OpenReason::kFileNotFound, ENOENT, "logs/a.log"});
   WriteOpenFailureLine(OpenFailure{OpenReason::kNone, 0, "b"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "logs/a.log : file not found\nb : \n");
+
+  // The I/O error line, with a cause of the caller's or the file's own error.
+  testing::internal::CaptureStderr();
+  WriteIoErrorLine("writing", "/out/a.txt", "file too large");
+  WriteIoErrorLine("reading", "b.bak", TextFile());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error while writing /out/a.txt : file too large\nError while reading b.bak : \n");
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+// How text splits into lines, for every reader of lines: a line ends at LF,
+// and one CR right before the LF belongs to the line end (any other CR is
+// text); Ctrl-Z ends the text, nothing after it is read; the bytes after the
+// last LF are a last line of their own.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vintrel {
+
+constexpr char kEndOfFileMark = '\x1A';
+
+/// The LF that ends the line starting at `begin`; nullptr when there is none
+/// before `end`.
+inline const char* FindLineEnd(const char* begin, const char* end) {
+  return static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+}
+
+/// A line's text from all of its bytes before the LF.
+inline std::string_view LineText(std::string_view beforeLf) {
+  if (!beforeLf.empty() && beforeLf.back() == '\r') beforeLf.remove_suffix(1);
+  return beforeLf;
+}
+
+/// The same in place, for a line put together in `text` from `from` on
+/// (resizing would cost the line reader a tenth of its pace).
+inline void DropLineEndCr(std::string& text, std::size_t from) {
+  if (text.size() > from && text.back() == '\r') text.pop_back();
+}
+
+/// Splits text that comes in pieces. A line that spans pieces is put together
+/// in `carry`.
+struct LineSplitter {
+  std::string carry;
+  std::string joined;        // the line `carry` became; lasts until the next piece
+  uint64_t carry_start = 0;
+  uint64_t position = 0;     // offset of the next byte of text
+  bool ended = false;        // the end mark came; nothing after it is text
+  std::string_view piece;    // the text of the last piece, from `piece_start` on
+  uint64_t piece_start = 0;
+};
+
+/// Hands `on_line(text, start)` every line that ends in the piece, `start`
+/// being the offset of its first byte; the piece's bytes after its last LF
+/// wait for the next piece or for FinishLines. False as soon as `on_line` is.
+/// Views into the piece last as long as the piece.
+template <typename OnLine>
+bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& on_line) {
+  if (splitter.ended) size = 0;
+  if (const void* mark = size == 0 ? nullptr : std::memchr(data, kEndOfFileMark, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+    splitter.ended = true;
+  }
+  const uint64_t base = splitter.position;
+  splitter.piece = std::string_view(data, size);
+  splitter.piece_start = base;
+  splitter.position += size;
+  const char* p = data;
+  const char* const end = data + size;
+  while (p < end) {
+    const char* lf = FindLineEnd(p, end);
+    if (lf == nullptr) {
+      if (splitter.carry.empty()) splitter.carry_start = base + static_cast<uint64_t>(p - data);
+      splitter.carry.append(p, end);
+      return true;
+    }
+    std::string_view line(p, static_cast<std::size_t>(lf - p));
+    uint64_t start = base + static_cast<uint64_t>(p - data);
+    if (!splitter.carry.empty()) {
+      splitter.carry.append(line);
+      splitter.joined.swap(splitter.carry);
+      splitter.carry.clear();
+      line = splitter.joined;
+      start = splitter.carry_start;
+    }
+    p = lf + 1;
+    if (!on_line(LineText(line), start)) return false;
+  }
+  return true;
+}
+
+/// No more pieces come: hands on the last line, when bytes followed the last
+/// LF (all of them: with no LF after it, a CR is text). Its view lasts until
+/// the splitter is used again.
+template <typename OnLine>
+bool FinishLines(LineSplitter& splitter, OnLine&& on_line) {
+  splitter.piece = std::string_view();
+  if (splitter.carry.empty()) return true;
+  splitter.joined.swap(splitter.carry);
+  splitter.carry.clear();
+  return on_line(std::string_view(splitter.joined), splitter.carry_start);
+}
+
+}  // namespace vintrel
