@@ -13,7 +13,7 @@ namespace {
 DateConventions DayMonthYear() {
   DateConventions conventions;
   conventions.order = DateOrder::kDayMonthYear;
-  conventions.date_separator = '.';
+  conventions.dateSeparator = '.';
   return conventions;
 }
 

@@ -34,7 +34,7 @@ void BM_ReadNextEntry(benchmark::State& state, DateConventions conventions) {
 DateConventions DayMonthYear() {
   DateConventions conventions;
   conventions.order = DateOrder::kDayMonthYear;
-  conventions.date_separator = '.';
+  conventions.dateSeparator = '.';
   return conventions;
 }
 
