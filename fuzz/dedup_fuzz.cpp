@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Sized for far fewer lines, so that the scan's index grows too.
     StartDuplicateScan(scan, bytes.size() / 8, way == 1 ? fuzz::ScratchFolder() : "");
     TextFile file;
-    file.buffer_request = 16 * 1024;
+    SetBufferSize(file, 16 * 1024);
     OpenFailure failure;
     if (!OpenForWriting(file, path, failure)) fuzz::Fail("cannot write %s", path.c_str());
     AttachTap(file, scan.tap);

@@ -107,14 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::WriteBytes(path, bytes);
 
   SourceCursor cursor;
+  // Small read buffers move the block edges through the lines.
+  if (setup & 0x20) SetBufferSize(cursor.file, 1 + small % 61);
   OpenFailure failure;
   if (!OpenForReading(cursor.file, path, failure)) fuzz::Fail("open failed: %s", Describe(failure).c_str());
-  // Small read buffers move the block edges through the lines.
-  if (setup & 0x20) {
-    const std::size_t buffer_size = 1 + small % 61;
-    cursor.file.buffer = std::make_unique<char[]>(buffer_size);
-    cursor.file.buffer_size = buffer_size;
-  }
   cursor.conventions = &conventions;
   cursor.systemName = kSystemNames[(setup >> 6) % 3];
 
@@ -141,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (index != expected.size()) fuzz::Fail("%zu entries read, %zu expected", index, expected.size());
   CheckExhausted(cursor, "at the end");
-  if (cursor.file.error != 0) fuzz::Fail("read error %d", cursor.file.error);
+  if (FileError(cursor.file) != 0) fuzz::Fail("read error %d", FileError(cursor.file));
   if (ReadNextEntry(cursor)) fuzz::Fail("an exhausted cursor gave an entry");
   CheckExhausted(cursor, "after a further call");
   return 0;

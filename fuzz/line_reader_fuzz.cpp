@@ -61,12 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::WriteBytes(path, bytes);
 
   TextFile file;
+  SetBufferSize(file, buffer_size);
   OpenFailure failure;
   if (!OpenForReading(file, path, failure)) fuzz::Fail("open failed: %s", Describe(failure).c_str());
-  if (buffer_size != 0) {
-    file.buffer = std::make_unique<char[]>(buffer_size);
-    file.buffer_size = buffer_size;
-  }
   if (marks) AdoptByteOrderMark(file);
 
   // Line by line against the reference, which also proves that the lines and
@@ -106,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (joined != fuzz::BeforeEndMark(text)) fuzz::Fail("the lines do not give back the text");
   if (ReadLine(file, line) || !line.empty()) fuzz::Fail("a read after the end gave a line");
-  if (file.error != 0) fuzz::Fail("read error %d", file.error);
+  if (FileError(file) != 0) fuzz::Fail("read error %d", FileError(file));
   if (!Close(file)) fuzz::Fail("close failed");
 
   // The file's bytes as they stand through the splitter, in pieces of the

@@ -67,7 +67,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   }
   state.LogfileNameType = ParseDecimal(args[2]);
 
-  int hold = -1;
+  platform::FolderHold hold;
   if (!NormalizeFolder(state.BaseFolder)) {
     state.RunResult = kRunBaseFolderEmpty;
   } else {

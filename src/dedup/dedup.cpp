@@ -13,7 +13,7 @@ std::string BackupPath(const std::string& outputPath) {
   SplitPath(outputPath, drive, dir, fname, ext);
   // Parts too long to split: there is no backup name beside the output.
   if (drive.empty() && dir.empty() && fname.empty() && ext.empty()) return std::string();
-  return FormatText("%s%s%s.bak", drive.c_str(), dir.c_str(), fname.c_str());
+  return drive + dir + fname + ".bak";
 }
 
 bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
@@ -90,7 +90,7 @@ bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
         break;
     }
   }
-  if (read_failed || backup.error != 0) {
+  if (read_failed || FileError(backup) != 0) {
     WriteIoErrorLine("reading", backupPath, backup);
     ok = false;
   }

@@ -18,7 +18,7 @@ uint64_t Load64(const char* p) {
 
 // Multiplies to 128 bits and folds the halves: cheap and mixes every bit.
 uint64_t Fold(uint64_t a, uint64_t b) {
-  const __uint128_t product = static_cast<__uint128_t>(a) * b;
+  const Uint128 product = static_cast<Uint128>(a) * b;
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 

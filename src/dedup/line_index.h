@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/compiler.h"
 #include "platform/memory.h"
 
 namespace vintrel {
@@ -41,13 +42,13 @@ bool LineIndexNeedsRoom(const LineIndex& index);
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset);
 
 inline uint64_t SlotOf(const LineIndex& index, uint64_t hash) {
-  return static_cast<uint64_t>((static_cast<__uint128_t>(hash) * index.capacity) >> 64);
+  return static_cast<uint64_t>((static_cast<Uint128>(hash) * index.capacity) >> 64);
 }
 
 /// Starts loading the slot a later lookup of `hash` will look at first: the
 /// table is far larger than the caches, and each lookup would wait for it.
 inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
-  __builtin_prefetch(index.slots.get() + SlotOf(index, hash));
+  Prefetch(index.slots.get() + SlotOf(index, hash));
 }
 
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored

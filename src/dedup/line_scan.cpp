@@ -199,7 +199,7 @@ bool ScanTap(DuplicateScan& scan, LineScan& engine) {
     scan.bytes += chunk.size;
     if (!ScanPiece(engine, chunk.data.get(), chunk.size)) return false;
     // Gives its room back at once; the removal writes the file itself then.
-    if (scan.reduced.error != 0) Close(scan.reduced);
+    if (FileError(scan.reduced) != 0) Close(scan.reduced);
   }
   return FinishScan(engine) && TappedWholeFile(scan.tap);
 }
@@ -284,15 +284,15 @@ bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan
     }
     if (!IsRepeatedLine(scan.repeated, number)) WriteLine(output, NormalizedLine(line));
     ++number;
-    return output.error == 0;
+    return FileError(output) == 0;
   };
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     return SplitLines(splitter, data, size, write) && !splitter.ended;
   });
-  if (read && output.error == 0 && !more_lines) FinishLines(splitter, write);
+  if (read && FileError(output) == 0 && !more_lines) FinishLines(splitter, write);
   if (more_lines) return false;
   // A failed read or write is the caller's to report.
-  return !read || output.error != 0 || number == scan.lines;
+  return !read || FileError(output) != 0 || number == scan.lines;
 }
 
 DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
@@ -303,12 +303,12 @@ DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
   bool going = true;
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     going = ScanPiece(scan, data, size);
-    return going && output.error == 0 && !scan.splitter.ended;
+    return going && FileError(output) == 0 && !scan.splitter.ended;
   });
-  if (read && going && output.error == 0) going = FinishScan(scan);
+  if (read && going && FileError(output) == 0) going = FinishScan(scan);
   if (scan.too_large) return DistinctLinesEnd::kTooLarge;
   if (!read || !going) return DistinctLinesEnd::kReadFailed;
-  return output.error != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
+  return FileError(output) != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
 }
 
 }  // namespace vintrel

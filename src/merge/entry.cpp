@@ -20,11 +20,10 @@ void Exhaust(SourceCursor& cursor) {
   cursor.entryTime = EntryTime();
   cursor.subSecond = 0;
   cursor.mergedLine.clear();
-  // The merge tells a read error from the end of the file by this number.
-  const int error = cursor.file.error;
-  if (IsOpen(cursor.file) && error == 0) StampOpenFile(cursor.file, cursor.endStamp);
+  // The merge tells a read error from the end of the file by FileError,
+  // which the close keeps.
+  if (IsOpen(cursor.file) && FileError(cursor.file) == 0) StampOpenFile(cursor.file, cursor.endStamp);
   Close(cursor.file);
-  if (cursor.file.error == 0) cursor.file.error = error;
 }
 
 // Whether `line` is an entry; if so, the cursor takes its time stamp.

@@ -1,5 +1,7 @@
 #include "merge/merge.h"
 
+#include <algorithm>
+
 #include "merge/merge_tree.h"
 #include "merge/system_name.h"
 #include "text/console.h"
@@ -9,6 +11,10 @@ namespace vintrel {
 namespace {
 
 constexpr std::size_t kSourceBufferBudget = 8 << 20;
+// Fewer bytes a read would cost more in calls than it saves in memory; more
+// would not read faster.
+constexpr std::size_t kMinSourceBuffer = 16 << 10;
+constexpr std::size_t kMaxSourceBuffer = 256 << 10;
 
 constexpr std::string_view kHeading =
     "Orlavi: Version 2, 3, 1, 0\n"
@@ -62,13 +68,14 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
   std::vector<SourceCursor> cursors(sourceList.size());
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
-  const std::size_t buffer_size = kSourceBufferBudget / sourceList.size();
+  const std::size_t buffer_size = std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer,
+                                                         kMaxSourceBuffer);
   // The output is created only once a source is open: an earlier result
   // must not give way to an empty one. It is opened right after that first
   // source, so that sources beyond the open-file limit leave it room.
   TextFile output;
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
-    cursors[i].file.buffer_request = buffer_size;
+    SetBufferSize(cursors[i].file, buffer_size);
     OpenFailure failure;
     if (!OpenForReading(cursors[i].file, sourceList[i], failure)) {
       WriteOpenFailureLine(failure);
@@ -92,7 +99,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
     SourceCursor& cursor = cursors[i];
     const bool was_open = IsOpen(cursor.file);
     if (ReadNextEntry(cursor) || !was_open) return;
-    if (cursor.file.error != 0) {
+    if (FileError(cursor.file) != 0) {
       WriteIoErrorLine("reading", sourceList[i], cursor.file);
       read_failed = true;
     } else if (outcomes != nullptr) {
@@ -117,7 +124,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
   BuildMergeTree(tree, cursors);
   int index = -1;
   // Writing stops at the first write error: the rest could only be lost too.
-  while (output.error == 0 && MergeTreeWinner(tree, index)) {
+  while (FileError(output) == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors[static_cast<std::size_t>(index)];
     if (names_hold_lf) {
       WriteText(output, cursor.mergedLine);

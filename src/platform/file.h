@@ -7,7 +7,14 @@
 
 namespace vintrel::platform {
 
-/// Outcome of an open; `error_code` is the platform's error number.
+/// An open file of the platform's: a descriptor here, a HANDLE on Windows.
+struct FileHandle {
+  std::intptr_t value = -1;
+  friend bool operator==(FileHandle, FileHandle) = default;
+};
+inline constexpr FileHandle kInvalidFile{};
+
+/// Outcome of an open; `errorCode` is the platform's error number.
 enum class OpenStatus {
   kOk,
   kFileNotFound,
@@ -16,12 +23,32 @@ enum class OpenStatus {
   kInUse,
   kPathTooLong,
   kNotAFile,
-  kOther,
+  kOther,  // see `errorCode`
 };
 
 struct OpenResult {
   OpenStatus status = OpenStatus::kOk;
-  int error_code = 0;
+  int errorCode = 0;
+};
+
+/// Owns an open file and closes it when it goes, unless it was let go first.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  explicit OwnedFile(FileHandle handle) : handle_(handle) {}
+  OwnedFile(OwnedFile&& other) noexcept : handle_(other.Release()) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept;
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile();
+
+  FileHandle Get() const { return handle_; }
+  bool IsValid() const { return handle_ != kInvalidFile; }
+  /// The handle, which the caller now owns; this one holds none.
+  FileHandle Release();
+
+ private:
+  FileHandle handle_;
 };
 
 /// Longest path the platform accepts, in bytes, terminator excluded.
@@ -33,53 +60,54 @@ std::size_t MaxPathLength();
 bool AbsolutePath(std::string_view path, std::string& absolute);
 
 /// Opens an existing regular file for reading, exclusively: fails with kInUse
-/// when another open holds it exclusively or some process has it open for
-/// writing. On success `handle` is the open file.
-OpenResult OpenExclusiveForReading(const std::string& path, int& handle);
+/// when another open holds it, or some process has it open for writing.
+OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle);
 
-/// Opens a regular file for writing, exclusively, creating it when missing;
-/// it is emptied only once the exclusive hold is taken, so a file in use
-/// elsewhere stays untouched when the open fails.
-OpenResult OpenExclusiveForWriting(const std::string& path, int& handle);
+/// Opens a regular file for reading and writing (for writing alone where
+/// reading is denied), exclusively, creating it when missing; it is emptied
+/// only once the exclusive hold is taken, so a file in use elsewhere stays
+/// untouched when the open fails.
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle);
 
 /// Creates a file without a name in `folder`, open for reading and writing;
-/// it vanishes when closed unless it was given a name first. False when the
-/// folder's file system cannot make one.
-bool OpenUnnamedForWriting(const std::string& folder, int& handle);
+/// it vanishes when closed unless it was given a name first. False where the
+/// folder's file system (or the platform) cannot make one.
+bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle);
 
-/// Gives the unnamed file open as `handle` the name `path`; fails, with
-/// `error_code` set, when something already has that name.
-bool NameUnnamedFile(int handle, const std::string& path, int& error_code);
+/// Gives the unnamed file `handle` the name `path`; fails, with `errorCode`
+/// set, when something already has that name.
+bool NameUnnamedFile(FileHandle handle, const std::string& path, int& errorCode);
 
-/// Reads up to `size` bytes; returns the count (0 at the end), or -1 with
-/// `error_code` set.
-std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code);
+/// Reads up to `size` bytes from where the last read ended; returns the count
+/// (0 at the end), or -1 with `errorCode` set.
+std::ptrdiff_t ReadBytes(FileHandle handle, char* data, std::size_t size, int& errorCode);
 
-/// Reads up to `size` bytes at `offset` without moving the file position;
-/// returns the count (0 past the end), or -1 with `error_code` set.
-std::ptrdiff_t ReadFileAt(int handle, uint64_t offset, char* data, std::size_t size, int& error_code);
+/// Reads up to `size` bytes at `offset`; returns the count (0 past the end),
+/// or -1 with `errorCode` set. Not to be mixed with ReadBytes on one handle.
+std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode);
+
+/// Writes all `size` bytes at `offset`; false with `errorCode` set on failure.
+bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode);
 
 /// Current size of an open file in bytes.
-bool FileSize(int handle, uint64_t& size);
-
-/// Writes all `size` bytes; false with `error_code` set on failure.
-bool WriteFile(int handle, const char* data, std::size_t size, int& error_code);
+bool FileSize(FileHandle handle, uint64_t& size);
 
 /// A second handle on an open file, for reading back what is written through
-/// the first from another thread; -1 when none can be had.
-int OpenReadBack(int handle);
-void CloseReadBack(int handle);
+/// the first from another thread; kInvalidFile when none can be had. Close it
+/// with CloseFile.
+FileHandle OpenReadBack(FileHandle handle);
 
-/// Releases the file and its exclusive hold; false with `error_code` set when
+/// Releases the file and its exclusive hold; false with `errorCode` set when
 /// the platform reports an error on closing.
-bool CloseFile(int handle, int& error_code);
+bool CloseFile(FileHandle handle, int& errorCode);
 
 /// The platform's own message for an error number.
-std::string ErrorMessage(int error_code);
+std::string ErrorMessage(int errorCode);
 
-/// Moves `from` to `to`, replacing a file at `to`, atomically; the new name is
-/// on disk when it returns. False with `error_code` set when nothing moved.
-bool RenameReplacing(const std::string& from, const std::string& to, int& error_code);
+/// Moves `from` to `to`, replacing a file at `to`; the new name is on disk
+/// when it returns. False with `errorCode` set when nothing moved, also when
+/// both name the same file.
+bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode);
 
 /// True when something exists at `path`.
 bool FileExists(const std::string& path);
@@ -91,15 +119,12 @@ uint64_t FileSizeAt(const std::string& path);
 /// 0 when unknown.
 uint64_t FreeSpace(const std::string& folder);
 
-/// Writes the file's data out to the disk. False with `error_code` set when
+/// Writes the file's data out to the disk. False with `errorCode` set when
 /// that failed (a missing file included).
-bool FlushToDisk(const std::string& path, int& error_code);
+bool FlushToDisk(const std::string& path, int& errorCode);
 
 /// Removes a file. False when it could not be removed (missing included).
 bool RemoveFile(const std::string& path);
-
-/// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
 
 /// Which file it is and which version of its content: the file's identity,
 /// its size and the time its content last changed.
@@ -107,30 +132,66 @@ struct FileStamp {
   uint64_t device = 0;
   uint64_t index = 0;    // the file's number on its device
   uint64_t size = 0;
-  int64_t modified = 0;  // nanoseconds since the epoch
+  int64_t modified = 0;  // in the platform's own unit
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 /// Stamp of the file at `path` (links followed); false when there is none.
 bool StampFile(const std::string& path, FileStamp& stamp);
 /// Stamp of an open file.
-bool StampOpenFile(int handle, FileStamp& stamp);
+bool StampOpenFile(FileHandle handle, FileStamp& stamp);
 
 /// True when both stamps are of one file, whatever its content.
 inline bool IsSameFile(const FileStamp& a, const FileStamp& b) {
   return a.device == b.device && a.index == b.index;
 }
 
-/// Waits until this process alone holds `folder` among all processes that
-/// hold folders this way, and returns the hold for ReleaseFolder. -1 when the
-/// folder cannot be held (missing, or no locks on its file system); the caller
-/// then goes on without.
-int HoldFolder(const std::string& folder);
+/// True when both paths name the same existing file.
+inline bool SameFile(const std::string& a, const std::string& b) {
+  FileStamp a_stamp;
+  FileStamp b_stamp;
+  return StampFile(a, a_stamp) && StampFile(b, b_stamp) && IsSameFile(a_stamp, b_stamp);
+}
 
-/// Gives up a hold from HoldFolder; -1 is ignored.
-void ReleaseFolder(int hold);
+/// A hold on a folder from HoldFolder.
+struct FolderHold {
+  std::intptr_t value = -1;
+};
+
+/// Waits until this process alone holds `folder` among all processes that
+/// hold folders this way, and returns the hold for ReleaseFolder. An empty
+/// hold when the folder cannot be held (missing, or no locks on its file
+/// system); the caller then goes on without.
+FolderHold HoldFolder(const std::string& folder);
+
+/// Gives up a hold from HoldFolder; an empty one is ignored.
+void ReleaseFolder(FolderHold hold);
 
 /// Raises the limit on open files as far as the platform allows.
 void RaiseOpenFileLimit();
+
+inline OwnedFile& OwnedFile::operator=(OwnedFile&& other) noexcept {
+  if (this != &other) {
+    if (IsValid()) {
+      int ignored = 0;
+      CloseFile(handle_, ignored);
+    }
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+inline OwnedFile::~OwnedFile() {
+  if (IsValid()) {
+    int ignored = 0;
+    CloseFile(handle_, ignored);
+  }
+}
+
+inline FileHandle OwnedFile::Release() {
+  const FileHandle handle = handle_;
+  handle_ = kInvalidFile;
+  return handle;
+}
 
 }  // namespace vintrel::platform

@@ -18,6 +18,9 @@ namespace vintrel::platform {
 
 namespace {
 
+int Fd(FileHandle handle) { return static_cast<int>(handle.value); }
+FileHandle FromFd(int fd) { return FileHandle{fd}; }
+
 bool CurrentFolder(std::string& folder) {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
@@ -44,7 +47,7 @@ OpenStatus MissingStatus(const std::string& path) {
   return IsFolder(parent) ? OpenStatus::kFileNotFound : OpenStatus::kPathNotFound;
 }
 
-OpenResult Failed(OpenStatus status, int error_code) { return OpenResult{status, error_code}; }
+OpenResult Failed(OpenStatus status, int errorCode) { return OpenResult{status, errorCode}; }
 
 OpenResult FailedOpen(const std::string& path, int error_code, bool creating) {
   switch (error_code) {
@@ -166,7 +169,7 @@ bool AbsolutePath(std::string_view path, std::string& absolute) {
   return true;
 }
 
-OpenResult OpenExclusiveForReading(const std::string& path, int& handle) {
+OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
   int fd = -1;
   OpenResult result = OpenLocked(path, O_RDONLY, fd);
   if (result.status != OpenStatus::kOk) return result;
@@ -175,11 +178,11 @@ OpenResult OpenExclusiveForReading(const std::string& path, int& handle) {
     return Failed(OpenStatus::kInUse, EAGAIN);
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  handle = fd;
+  handle = FromFd(fd);
   return result;
 }
 
-OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) {
   int fd = -1;
   // No O_TRUNC: the file is emptied only once the lock is ours. Read access
   // lets the writer check what it wrote; a write-only file still opens.
@@ -200,107 +203,93 @@ OpenResult OpenExclusiveForWriting(const std::string& path, int& handle) {
     CloseQuietly(fd);
     return FailedOpen(path, error_code, true);
   }
-  handle = fd;
+  handle = FromFd(fd);
   return result;
 }
 
-bool OpenUnnamedForWriting(const std::string& folder, int& handle) {
+bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle) {
   const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  handle = fd;
+  handle = FromFd(fd);
   return true;
 }
 
-bool NameUnnamedFile(int handle, const std::string& path, int& error_code) {
+bool NameUnnamedFile(FileHandle handle, const std::string& path, int& errorCode) {
   // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
-  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  error_code = errno;
+  errorCode = errno;
   return false;
 }
 
-std::ptrdiff_t ReadFile(int handle, char* data, std::size_t size, int& error_code) {
+std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   for (;;) {
-    const ssize_t count = read(handle, data, size);
+    const ssize_t count = pread(Fd(handle), data, size, static_cast<off_t>(offset));
     if (count >= 0) return count;
     if (errno != EINTR) {
-      error_code = errno;
+      errorCode = errno;
       return -1;
     }
   }
 }
 
-std::ptrdiff_t ReadFileAt(int handle, uint64_t offset, char* data, std::size_t size, int& error_code) {
-  for (;;) {
-    const ssize_t count = pread(handle, data, size, static_cast<off_t>(offset));
-    if (count >= 0) return count;
-    if (errno != EINTR) {
-      error_code = errno;
-      return -1;
-    }
-  }
-}
+FileHandle OpenReadBack(FileHandle handle) { return FromFd(fcntl(Fd(handle), F_DUPFD_CLOEXEC, 0)); }
 
-int OpenReadBack(int handle) { return fcntl(handle, F_DUPFD_CLOEXEC, 0); }
-
-void CloseReadBack(int handle) {
-  if (handle >= 0) close(handle);
-}
-
-bool FileSize(int handle, uint64_t& size) {
+bool FileSize(FileHandle handle, uint64_t& size) {
   struct stat st;
-  if (fstat(handle, &st) != 0) return false;
+  if (fstat(Fd(handle), &st) != 0) return false;
   size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
-bool WriteFile(int handle, const char* data, std::size_t size, int& error_code) {
+bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode) {
   while (size > 0) {
-    const ssize_t count = write(handle, data, size);
+    const ssize_t count = pwrite(Fd(handle), data, size, static_cast<off_t>(offset));
     if (count < 0) {
       if (errno == EINTR) continue;
-      error_code = errno;
+      errorCode = errno;
       return false;
     }
     if (count == 0) {  // no progress and no reason given: treat as a full device
-      error_code = ENOSPC;
+      errorCode = ENOSPC;
       return false;
     }
     data += count;
     size -= static_cast<std::size_t>(count);
+    offset += static_cast<uint64_t>(count);
   }
   return true;
 }
 
-bool CloseFile(int handle, int& error_code) {
+bool CloseFile(FileHandle handle, int& errorCode) {
   // Unlock explicitly: a forked child may still share the open file description.
-  flock(handle, LOCK_UN);
+  flock(Fd(handle), LOCK_UN);
   // On Linux the descriptor is gone even when close reports EINTR; no retry.
-  if (close(handle) != 0 && errno != EINTR) {
-    error_code = errno;
+  if (close(Fd(handle)) != 0 && errno != EINTR) {
+    errorCode = errno;
     return false;
   }
   return true;
 }
 
-std::string ErrorMessage(int error_code) { return std::strerror(error_code); }
+std::string ErrorMessage(int errorCode) { return std::strerror(errorCode); }
 
-bool RenameReplacing(const std::string& from, const std::string& to, int& error_code) {
+bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode) {
   struct stat from_stat;
   struct stat to_stat;
   if (lstat(from.c_str(), &from_stat) != 0) {
-    error_code = errno;
+    errorCode = errno;
     return false;
   }
   // rename(2) succeeds without doing anything when both names are one file; the
   // caller must learn that nothing moved.
   if (lstat(to.c_str(), &to_stat) == 0 && from_stat.st_dev == to_stat.st_dev &&
       from_stat.st_ino == to_stat.st_ino) {
-    error_code = EINVAL;
+    errorCode = EINVAL;
     return false;
   }
   if (rename(from.c_str(), to.c_str()) != 0) {
-    error_code = errno;
+    errorCode = errno;
     return false;
   }
   // The new name itself lives in the folder; make it durable as well.
@@ -331,26 +320,19 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-bool FlushToDisk(const std::string& path, int& error_code) {
+bool FlushToDisk(const std::string& path, int& errorCode) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    error_code = errno;
+    errorCode = errno;
     return false;
   }
   const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  if (!synced) error_code = errno;
+  if (!synced) errorCode = errno;
   close(fd);
   return synced;
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat a_stat;
-  struct stat b_stat;
-  return stat(a.c_str(), &a_stat) == 0 && stat(b.c_str(), &b_stat) == 0 && a_stat.st_dev == b_stat.st_dev &&
-         a_stat.st_ino == b_stat.st_ino;
-}
 
 namespace {
 
@@ -369,31 +351,32 @@ bool StampFile(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
-bool StampOpenFile(int handle, FileStamp& stamp) {
+bool StampOpenFile(FileHandle handle, FileStamp& stamp) {
   struct stat st;
-  if (fstat(handle, &st) != 0) return false;
+  if (fstat(Fd(handle), &st) != 0) return false;
   stamp = StampOf(st);
   return true;
 }
 
-int HoldFolder(const std::string& folder) {
+FolderHold HoldFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return FolderHold{};
   int locked;
   do {
     locked = flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
     CloseQuietly(fd);
-    return -1;
+    return FolderHold{};
   }
-  return fd;
+  return FolderHold{fd};
 }
 
-void ReleaseFolder(int hold) {
-  if (hold < 0) return;
-  flock(hold, LOCK_UN);
-  close(hold);
+void ReleaseFolder(FolderHold hold) {
+  if (hold.value < 0) return;
+  const int fd = static_cast<int>(hold.value);
+  flock(fd, LOCK_UN);
+  close(fd);
 }
 
 void RaiseOpenFileLimit() {

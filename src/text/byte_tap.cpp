@@ -13,9 +13,9 @@ constexpr std::size_t kMaxQueued = 16;
 
 }  // namespace
 
-void OpenTapReadBack(ByteTap& tap, int handle) {
+void OpenTapReadBack(ByteTap& tap, platform::FileHandle handle) {
   std::lock_guard lock(tap.mutex);
-  if (tap.handle < 0) tap.handle = platform::OpenReadBack(handle);
+  if (!tap.handle.IsValid()) tap.handle = platform::OwnedFile(platform::OpenReadBack(handle));
 }
 
 void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity) {
@@ -75,10 +75,10 @@ bool TappedWholeFile(const ByteTap& tap) {
 }
 
 bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size) {
-  if (tap.handle < 0) return false;
+  if (!tap.handle.IsValid()) return false;
   while (size > 0) {
-    int error_code = 0;
-    const std::ptrdiff_t got = platform::ReadFileAt(tap.handle, offset, data, size, error_code);
+    int errorCode = 0;
+    const std::ptrdiff_t got = platform::ReadBytesAt(tap.handle.Get(), offset, data, size, errorCode);
     if (got <= 0) return false;
     offset += static_cast<uint64_t>(got);
     data += got;
@@ -87,10 +87,6 @@ bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t siz
   return true;
 }
 
-void CloseTapHandle(ByteTap& tap) {
-  if (tap.handle < 0) return;
-  platform::CloseReadBack(tap.handle);
-  tap.handle = -1;
-}
+void CloseTapHandle(ByteTap& tap) { tap.handle = platform::OwnedFile(); }
 
 }  // namespace vintrel

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace vintrel {
 
 /// The bytes of a file being written, handed in its own buffers to a reader on
@@ -23,7 +25,7 @@ struct ByteTap {
   };
 
  private:
-  friend void OpenTapReadBack(ByteTap& tap, int handle);
+  friend void OpenTapReadBack(ByteTap& tap, platform::FileHandle handle);
   friend void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity);
   friend void EndTap(ByteTap& tap, bool failed);
   friend bool TakeFromTap(ByteTap& tap, Chunk& chunk);
@@ -39,12 +41,12 @@ struct ByteTap {
   bool ended = false;         // the writer is done (or gone)
   bool failed = false;        // the file did not get every byte
   bool dropped = false;       // the reader gave up; nothing more is copied
-  int handle = -1;            // the written file, for reading back; -1 when none
+  platform::OwnedFile handle;  // the written file, for reading back; none when invalid
 };
 
 /// Takes a handle of the tap's own on the file open for writing as `handle`,
 /// for ReadTapped; a tap that has one keeps it.
-void OpenTapReadBack(ByteTap& tap, int handle);
+void OpenTapReadBack(ByteTap& tap, platform::FileHandle handle);
 
 /// Hands on the first `size` bytes of `data`, which are now in the file, and
 /// puts an empty buffer of at least `capacity` bytes in its place; waits while

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compiler.h"
 #include "platform/file.h"
 #include "text/byte_tap.h"
 #include "text/console.h"
@@ -29,7 +30,7 @@ struct WriteBehind {
     uint64_t offset = 0;
   };
 
-  int handle = -1;
+  platform::FileHandle handle;  // the file's own, borrowed
   ByteTap* tap = nullptr;
   std::size_t capacity = 0;   // of every buffer
   std::mutex mutex;
@@ -70,13 +71,14 @@ void WriteBlocks(WriteBehind& behind) {
     if (behind.pending.empty()) return;
     const char* data = behind.pending.front().data.get();
     const std::size_t size = behind.pending.front().size;
+    const uint64_t offset = behind.pending.front().offset;
     bool wrote = false;
     if (behind.error == 0) {
-      int error_code = 0;
+      int errorCode = 0;
       lock.unlock();
-      wrote = platform::WriteFile(behind.handle, data, size, error_code);
+      wrote = platform::WriteBytesAt(behind.handle, offset, data, size, errorCode);
       lock.lock();
-      if (!wrote) behind.error = error_code;
+      if (!wrote) behind.error = errorCode;
     }
     // The bytes are in the file now: reading back finds them there.
     std::unique_ptr<char[]> block = std::move(behind.pending.front().data);
@@ -98,99 +100,67 @@ void WriteBlocks(WriteBehind& behind) {
 }
 
 constexpr std::size_t kBufferSize = 256 * 1024;
-constexpr std::size_t kMinBufferSize = 16 * 1024;
 constexpr std::size_t kMaxDescription = 254;
 constexpr std::size_t kShortText = 16;
 
-OpenReason ReasonOf(platform::OpenStatus status) {
-  switch (status) {
-    case platform::OpenStatus::kOk: return OpenReason::kNone;
-    case platform::OpenStatus::kFileNotFound: return OpenReason::kFileNotFound;
-    case platform::OpenStatus::kPathNotFound: return OpenReason::kPathNotFound;
-    case platform::OpenStatus::kAccessDenied: return OpenReason::kAccessDenied;
-    case platform::OpenStatus::kInUse: return OpenReason::kInUse;
-    case platform::OpenStatus::kPathTooLong: return OpenReason::kPathTooLong;
-    case platform::OpenStatus::kNotAFile: return OpenReason::kNotAFile;
-    case platform::OpenStatus::kOther: return OpenReason::kOther;
-  }
-  return OpenReason::kOther;
-}
+using Fields = TextFile::Fields;
 
-void Reset(TextFile& file) {
-  file.handle = -1;
-  file.mode = FileMode::kClosed;
+// Back to closed; the path, the error and the buffer size asked for stay.
+void Reset(Fields& file) {
+  file.handle = platform::OwnedFile();
   file.buffer.reset();
-  file.buffer_size = 0;
+  file.bufferSize = 0;
   file.begin = 0;
   file.end = 0;
-  file.at_end = false;
-  file.flushed = 0;
+  file.atEnd = false;
+  file.position = 0;
   file.behind.reset();
   file.tap = nullptr;
   file.utf16.reset();
 }
 
-bool Open(TextFile& file, std::string_view path, OpenFailure& failure, bool writing) {
-  Close(file);
-  file.error = 0;
-  file.full_path.clear();
-  const auto fail = [&](OpenReason reason, int error_code) {
-    failure.reason = reason;
-    failure.error_code = error_code;
-    failure.path = std::string(path);
-    return false;
-  };
+bool IsReading(const Fields& file) { return file.handle.IsValid() && file.mode == TextFile::Mode::kReading; }
+bool IsWriting(const Fields& file) { return file.handle.IsValid() && file.mode == TextFile::Mode::kWriting; }
 
-  const std::size_t limit = platform::MaxPathLength();
-  if (path.size() > limit) return fail(OpenReason::kPathTooLong, 0);
-  std::string absolute;
-  // The current folder is gone (or unreadable): the path leads nowhere.
-  if (!platform::AbsolutePath(path, absolute)) return fail(OpenReason::kPathNotFound, 0);
-  if (absolute.size() > limit) return fail(OpenReason::kPathTooLong, 0);
-  file.full_path = std::move(absolute);
-
-  // The caller's own path is opened, so that links resolve as the system
-  // resolves them; the folded form is only the name the user sees.
-  const std::string native(path);
-  int handle = -1;
-  const platform::OpenResult result = writing ? platform::OpenExclusiveForWriting(native, handle)
-                                              : platform::OpenExclusiveForReading(native, handle);
-  if (result.status != platform::OpenStatus::kOk) return fail(ReasonOf(result.status), result.error_code);
-
-  file.handle = handle;
-  file.mode = writing ? FileMode::kWriting : FileMode::kReading;
-  const std::size_t size =
-      file.buffer_request == 0 ? kBufferSize : std::clamp(file.buffer_request, kMinBufferSize, kBufferSize);
-  file.buffer = std::make_unique_for_overwrite<char[]>(size);
-  file.buffer_size = size;
+// Takes `handle` as the open file, with a fresh buffer.
+void Adopt(Fields& file, platform::FileHandle handle, TextFile::Mode mode) {
+  file.handle = platform::OwnedFile(handle);
+  file.mode = mode;
+  file.bufferSize = file.bufferRequest == 0 ? kBufferSize : file.bufferRequest;
+  file.buffer = std::make_unique_for_overwrite<char[]>(file.bufferSize);
   file.begin = 0;
   file.end = 0;
-  file.at_end = false;
-  return true;
+  file.atEnd = false;
+  file.position = 0;
 }
 
 // Ctrl-Z ends the text; nothing after it is ever read.
-void EndAtMark(TextFile& file, std::size_t size) {
+void EndAtMark(Fields& file, std::size_t size) {
   const void* mark = std::memchr(file.buffer.get(), kEndOfFileMark, size);
   if (mark != nullptr) {
     file.end = static_cast<std::size_t>(static_cast<const char*>(mark) - file.buffer.get());
-    file.at_end = true;
+    file.atEnd = true;
   } else {
     file.end = size;
   }
 }
 
-// Reads up to `size` bytes into `data`; -1 on a read error (recorded).
-std::ptrdiff_t ReadRaw(TextFile& file, char* data, std::size_t size) {
-  int error_code = 0;
-  const std::ptrdiff_t count = platform::ReadFile(file.handle, data, size, error_code);
-  if (count < 0) file.error = error_code;
+// Reads the next `size` bytes at most into `data`; -1 on a read error
+// (recorded).
+std::ptrdiff_t ReadRaw(Fields& file, char* data, std::size_t size) {
+  int errorCode = 0;
+  const std::ptrdiff_t count = platform::ReadBytesAt(file.handle.Get(), file.position, data, size, errorCode);
+  if (count < 0) {
+    file.error = errorCode;
+    return -1;
+  }
+  file.position += static_cast<uint64_t>(count);
   return count;
 }
 
 // Decodes the next piece of a UTF-16 file into the empty buffer. False when
 // nothing more comes.
-bool RefillDecoded(TextFile& file) {
+bool RefillDecoded(Fields& file) {
   Utf16Source& source = *file.utf16;
   for (;;) {
     bool last = false;
@@ -210,7 +180,7 @@ bool RefillDecoded(TextFile& file) {
       return true;
     }
     if (last) {
-      file.at_end = true;
+      file.atEnd = true;
       return false;
     }
   }
@@ -218,43 +188,43 @@ bool RefillDecoded(TextFile& file) {
 
 // Reads the next block into the empty buffer. False when nothing more comes:
 // end of file, or a read error (recorded).
-bool Refill(TextFile& file) {
+bool Refill(Fields& file) {
   file.begin = 0;
   file.end = 0;
   if (file.utf16) return RefillDecoded(file);
-  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.buffer_size);
+  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.bufferSize);
   if (count < 0) return false;
   if (count == 0) {
-    file.at_end = true;
+    file.atEnd = true;
     return false;
   }
   EndAtMark(file, static_cast<std::size_t>(count));
   return true;
 }
 
-void WriteNow(TextFile& file) {
-  int error_code = 0;
-  if (!platform::WriteFile(file.handle, file.buffer.get(), file.end, error_code)) {
-    file.error = error_code;
+void WriteNow(Fields& file) {
+  int errorCode = 0;
+  if (!platform::WriteBytesAt(file.handle.Get(), file.position, file.buffer.get(), file.end, errorCode)) {
+    file.error = errorCode;
   } else if (file.tap != nullptr) {
     try {
-      FeedTap(*file.tap, file.buffer, file.end, file.buffer_size);
+      FeedTap(*file.tap, file.buffer, file.end, file.bufferSize);
     } catch (...) {
       DropTap(*file.tap);
     }
   }
-  file.flushed += file.end;
+  file.position += file.end;
   file.end = 0;
 }
 
 // Starts the writer thread; false when the system will not start one (a
 // limit on processes, say), and the caller then writes itself.
-bool StartWriteBehind(TextFile& file) {
+bool StartWriteBehind(Fields& file) {
   std::unique_ptr<WriteBehind, WriteBehindRelease> behind(new WriteBehind);
-  behind->handle = file.handle;
+  behind->handle = file.handle.Get();
   behind->tap = file.tap;
-  behind->capacity = file.buffer_size;
-  behind->written = file.flushed;
+  behind->capacity = file.bufferSize;
+  behind->written = file.position;
   try {
     behind->thread = std::thread(WriteBlocks, std::ref(*behind));
   } catch (const std::system_error&) {
@@ -266,7 +236,7 @@ bool StartWriteBehind(TextFile& file) {
 
 // Hands the filled buffer on for writing and takes an empty one. The last
 // buffer of a file that never needed a second one is written here.
-void Flush(TextFile& file, bool last = false) {
+void Flush(Fields& file, bool last = false) {
   if (file.end == 0) return;
   if (!file.behind && (last || !StartWriteBehind(file))) {
     WriteNow(file);
@@ -274,13 +244,13 @@ void Flush(TextFile& file, bool last = false) {
   }
   WriteBehind& behind = *file.behind;
   std::unique_lock lock(behind.mutex);
-  behind.pending.push_back(WriteBehind::Block{std::move(file.buffer), file.end, file.flushed});
+  behind.pending.push_back(WriteBehind::Block{std::move(file.buffer), file.end, file.position});
   behind.changed.notify_all();
-  file.flushed += file.end;
+  file.position += file.end;
   file.end = 0;
   if (behind.spare.empty() && behind.buffers < kBuffersBehind) {
     ++behind.buffers;
-    file.buffer = std::make_unique_for_overwrite<char[]>(file.buffer_size);
+    file.buffer = std::make_unique_for_overwrite<char[]>(file.bufferSize);
   } else {
     behind.changed.wait(lock, [&] { return !behind.spare.empty(); });
     file.buffer = std::move(behind.spare.back());
@@ -290,7 +260,7 @@ void Flush(TextFile& file, bool last = false) {
 }
 
 // Waits until every buffer handed on is in the file and stops the writer.
-void StopWriteBehind(TextFile& file) {
+void StopWriteBehind(Fields& file) {
   if (!file.behind) return;
   WriteBehind& behind = *file.behind;
   {
@@ -303,18 +273,18 @@ void StopWriteBehind(TextFile& file) {
   file.behind.reset();
 }
 
-void Put(TextFile& file, const char* data, std::size_t size) {
-  if (size <= file.buffer_size - file.end) {
+void Put(Fields& file, const char* data, std::size_t size) {
+  if (size <= file.bufferSize - file.end) {
     std::memcpy(file.buffer.get() + file.end, data, size);
     file.end += size;
     return;
   }
   while (size > 0 && file.error == 0) {
-    if (file.end == file.buffer_size) {
+    if (file.end == file.bufferSize) {
       Flush(file);
       continue;
     }
-    const std::size_t count = std::min(size, file.buffer_size - file.end);
+    const std::size_t count = std::min(size, file.bufferSize - file.end);
     std::memcpy(file.buffer.get() + file.end, data, count);
     file.end += count;
     data += count;
@@ -325,17 +295,18 @@ void Put(TextFile& file, const char* data, std::size_t size) {
 }  // namespace
 
 std::string Describe(const OpenFailure& failure) {
+  using platform::OpenStatus;
   std::string text;
   switch (failure.reason) {
-    case OpenReason::kNone: break;
-    case OpenReason::kFileNotFound: text = "file not found"; break;
-    case OpenReason::kPathNotFound: text = "path not found"; break;
-    case OpenReason::kAccessDenied: text = "access denied"; break;
-    case OpenReason::kInUse: text = "file is in use"; break;
-    case OpenReason::kPathTooLong: text = "path too long"; break;
-    case OpenReason::kNotAFile: text = "not a file"; break;
-    case OpenReason::kOther:
-      if (failure.error_code != 0) text = platform::ErrorMessage(failure.error_code);
+    case OpenStatus::kOk: break;
+    case OpenStatus::kFileNotFound: text = "file not found"; break;
+    case OpenStatus::kPathNotFound: text = "path not found"; break;
+    case OpenStatus::kAccessDenied: text = "access denied"; break;
+    case OpenStatus::kInUse: text = "file is in use"; break;
+    case OpenStatus::kPathTooLong: text = "path too long"; break;
+    case OpenStatus::kNotAFile: text = "not a file"; break;
+    case OpenStatus::kOther:
+      if (failure.errorCode != 0) text = platform::ErrorMessage(failure.errorCode);
       break;
   }
   if (text.size() > kMaxDescription) text.resize(kMaxDescription);
@@ -344,102 +315,113 @@ std::string Describe(const OpenFailure& failure) {
 
 void WriteOpenFailureLine(const OpenFailure& failure) { WriteErrLine(failure.path + " : " + Describe(failure)); }
 
-TextFile::TextFile() = default;
+// The one way into a file's fields.
+struct TextFileAccess {
+  static Fields& Of(TextFile& file) { return file.fields_; }
+  static const Fields& Of(const TextFile& file) { return file.fields_; }
+};
 
-TextFile::~TextFile() { Close(*this); }
+namespace {
 
-TextFile::TextFile(TextFile&& other) noexcept
-    : handle(other.handle),
-      mode(other.mode),
-      full_path(std::move(other.full_path)),
-      error(other.error),
-      buffer(std::move(other.buffer)),
-      buffer_size(other.buffer_size),
-      begin(other.begin),
-      end(other.end),
-      at_end(other.at_end),
-      flushed(other.flushed),
-      behind(std::move(other.behind)),
-      buffer_request(other.buffer_request),
-      tap(other.tap),
-      utf16(std::move(other.utf16)) {
-  Reset(other);
-}
+Fields& Of(TextFile& file) { return TextFileAccess::Of(file); }
+const Fields& Of(const TextFile& file) { return TextFileAccess::Of(file); }
 
-TextFile& TextFile::operator=(TextFile&& other) noexcept {
-  if (this == &other) return *this;
-  Close(*this);
-  handle = other.handle;
-  mode = other.mode;
-  full_path = std::move(other.full_path);
-  error = other.error;
-  buffer = std::move(other.buffer);
-  buffer_size = other.buffer_size;
-  begin = other.begin;
-  end = other.end;
-  at_end = other.at_end;
-  flushed = other.flushed;
-  behind = std::move(other.behind);
-  buffer_request = other.buffer_request;
-  tap = other.tap;
-  utf16 = std::move(other.utf16);
-  Reset(other);
-  return *this;
-}
-
-bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure) {
-  return Open(file, path, failure, false);
-}
-
-bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure) {
-  return Open(file, path, failure, true);
-}
-
-bool OpenUnnamedForWriting(TextFile& file, const std::string& folder) {
-  Close(file);
+bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextFile::Mode mode) {
+  Close(textFile);
+  Fields& file = Of(textFile);
   file.error = 0;
-  int handle = -1;
-  if (!platform::OpenUnnamedForWriting(folder, handle)) return false;
-  file.full_path = folder;
-  file.handle = handle;
-  file.mode = FileMode::kWriting;
-  file.buffer_size =
-      file.buffer_request == 0 ? kBufferSize : std::clamp(file.buffer_request, kMinBufferSize, kBufferSize);
-  file.buffer = std::make_unique_for_overwrite<char[]>(file.buffer_size);
-  file.begin = 0;
-  file.end = 0;
-  file.at_end = false;
+  file.fullPath.clear();
+  const auto fail = [&](platform::OpenStatus reason, int errorCode) {
+    failure.reason = reason;
+    failure.errorCode = errorCode;
+    failure.path = std::string(path);
+    return false;
+  };
+
+  const std::size_t limit = platform::MaxPathLength();
+  if (path.size() > limit) return fail(platform::OpenStatus::kPathTooLong, 0);
+  std::string absolute;
+  // The current folder is gone (or unreadable): the path leads nowhere.
+  if (!platform::AbsolutePath(path, absolute)) return fail(platform::OpenStatus::kPathNotFound, 0);
+  if (absolute.size() > limit) return fail(platform::OpenStatus::kPathTooLong, 0);
+  file.fullPath = std::move(absolute);
+
+  // The caller's own path is opened, so that links resolve as the system
+  // resolves them; the folded form is only the name the user sees.
+  const std::string native(path);
+  platform::FileHandle handle;
+  const platform::OpenResult result = mode == TextFile::Mode::kWriting
+                                          ? platform::OpenExclusiveForWriting(native, handle)
+                                          : platform::OpenExclusiveForReading(native, handle);
+  if (result.status != platform::OpenStatus::kOk) return fail(result.status, result.errorCode);
+  Adopt(file, handle, mode);
   return true;
 }
 
-bool FinishWriting(TextFile& file) {
-  if (file.mode != FileMode::kWriting) return false;
+}  // namespace
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    Close(*this);
+    fields_ = std::move(other.fields_);
+  }
+  return *this;
+}
+
+TextFile::~TextFile() { Close(*this); }
+
+void SetBufferSize(TextFile& file, std::size_t size) { Of(file).bufferRequest = size; }
+
+bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure) {
+  return Open(file, path, failure, TextFile::Mode::kReading);
+}
+
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure) {
+  return Open(file, path, failure, TextFile::Mode::kWriting);
+}
+
+bool OpenUnnamedForWriting(TextFile& textFile, const std::string& folder) {
+  Close(textFile);
+  Fields& file = Of(textFile);
+  file.error = 0;
+  platform::FileHandle handle;
+  if (!platform::OpenUnnamedForWriting(folder, handle)) return false;
+  file.fullPath = folder;
+  Adopt(file, handle, TextFile::Mode::kWriting);
+  return true;
+}
+
+bool FinishWriting(TextFile& textFile) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file)) return false;
   if (file.error == 0) Flush(file, true);
   StopWriteBehind(file);
   return file.error == 0;
 }
 
-bool NameFile(TextFile& file, const std::string& path, int& error_code) {
-  if (file.mode != FileMode::kWriting) return false;
-  if (!platform::NameUnnamedFile(file.handle, path, error_code)) return false;
-  file.full_path = path;
+bool NameFile(TextFile& textFile, const std::string& path, int& errorCode) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file)) return false;
+  if (!platform::NameUnnamedFile(file.handle.Get(), path, errorCode)) return false;
+  file.fullPath = path;
   return true;
 }
 
-void AdoptByteOrderMark(TextFile& file) {
-  if (file.mode != FileMode::kReading || file.error != 0 || file.at_end || file.end != 0 || file.utf16) return;
+void AdoptByteOrderMark(TextFile& textFile) {
+  Fields& file = Of(textFile);
+  if (!IsReading(file) || file.error != 0 || file.atEnd || file.end != 0 || file.utf16) return;
   // A tiny buffer (a test's) is made large enough for the mark, and for a
   // few decoded characters.
   constexpr std::size_t kMinBuffer = 64;
-  if (file.buffer_size < kMinBuffer) {
+  if (file.bufferSize < kMinBuffer) {
     file.buffer = std::make_unique_for_overwrite<char[]>(kMinBuffer);
-    file.buffer_size = kMinBuffer;
+    file.bufferSize = kMinBuffer;
   }
   // The first block is read here, before the end mark is looked for: in
   // UTF-16 a byte 0x1A may be half of another character.
-  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.buffer_size);
+  const std::ptrdiff_t count = ReadRaw(file, file.buffer.get(), file.bufferSize);
   if (count <= 0) {
-    file.at_end = count == 0;
+    file.atEnd = count == 0;
     return;
   }
   const std::size_t size = static_cast<std::size_t>(count);
@@ -457,12 +439,12 @@ void AdoptByteOrderMark(TextFile& file) {
   }
   std::unique_ptr<Utf16Source, Utf16SourceRelease> source(new Utf16Source);
   source->decoder.bigEndian = big;
-  source->raw = std::make_unique_for_overwrite<char[]>(file.buffer_size);
+  source->raw = std::make_unique_for_overwrite<char[]>(file.bufferSize);
   std::memcpy(source->raw.get(), file.buffer.get() + 2, size - 2);
   source->begin = 0;
   source->end = size - 2;
   // An even piece whose UTF-8 fits the buffer.
-  source->piece = (file.buffer_size - MaxUtf8Size(0)) / 3 * 2;
+  source->piece = (file.bufferSize - MaxUtf8Size(0)) / 3 * 2;
   file.utf16 = std::move(source);
   Refill(file);
 }
@@ -472,13 +454,14 @@ bool ReadLine(TextFile& file, std::string& line) {
   return ReadLineAppend(file, line);
 }
 
-bool ReadLineAppend(TextFile& file, std::string& text) {
-  if (file.mode != FileMode::kReading || file.error != 0) return false;
+bool ReadLineAppend(TextFile& textFile, std::string& text) {
+  Fields& file = Of(textFile);
+  if (!IsReading(file) || file.error != 0) return false;
   const std::size_t start_size = text.size();
   bool read_any = false;
   for (;;) {
     if (file.begin == file.end) {
-      if (file.at_end || !Refill(file)) break;
+      if (file.atEnd || !Refill(file)) break;
       continue;
     }
     const char* start = file.buffer.get() + file.begin;
@@ -499,8 +482,9 @@ bool ReadLineAppend(TextFile& file, std::string& text) {
   return read_any && file.error == 0;
 }
 
-bool ReadLineInBuffer(TextFile& file, std::string_view& line) {
-  if (file.mode != FileMode::kReading || file.error != 0 || file.begin == file.end) return false;
+bool ReadLineInBuffer(TextFile& textFile, std::string_view& line) {
+  Fields& file = Of(textFile);
+  if (!IsReading(file) || file.error != 0 || file.begin == file.end) return false;
   const char* start = file.buffer.get() + file.begin;
   const char* lf = FindLineEnd(start, file.buffer.get() + file.end);
   if (lf == nullptr) return false;
@@ -509,33 +493,30 @@ bool ReadLineInBuffer(TextFile& file, std::string_view& line) {
   return true;
 }
 
-void PrefetchNextLine(const TextFile& file) {
-#if defined(__GNUC__) || defined(__clang__)
-  if (file.mode != FileMode::kReading) return;
+void PrefetchNextLine(const TextFile& textFile) {
+  const Fields& file = Of(textFile);
+  if (!IsReading(file)) return;
   // An average line and a half; a longer one streams in behind these.
   constexpr std::size_t kAhead = 192;
   const char* const buffer = file.buffer.get();
-  for (std::size_t at = file.begin; at < file.end && at < file.begin + kAhead; at += 64) {
-    __builtin_prefetch(buffer + at);
-  }
-#else
-  (void)file;
-#endif
+  for (std::size_t at = file.begin; at < file.end && at < file.begin + kAhead; at += 64) Prefetch(buffer + at);
 }
 
-void AttachTap(TextFile& file, ByteTap& tap) {
-  if (file.mode != FileMode::kWriting) return;
+void AttachTap(TextFile& textFile, ByteTap& tap) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file)) return;
   file.tap = &tap;
-  OpenTapReadBack(tap, file.handle);
+  OpenTapReadBack(tap, file.handle.Get());
 }
 
-void WriteText(TextFile& file, std::string_view text) {
-  if (file.mode != FileMode::kWriting || file.error != 0) return;
+void WriteText(TextFile& textFile, std::string_view text) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file) || file.error != 0) return;
   const char* data = text.data();
   std::size_t size = text.size();
   // A short text, such as the line end written after every line, costs less
   // copied byte by byte than searched and copied in pieces.
-  if (size <= kShortText && file.buffer_size - file.end >= 2 * size) {
+  if (size <= kShortText && file.bufferSize - file.end >= 2 * size) {
     char* out = file.buffer.get() + file.end;
     for (const char c : text) {
       if (c == '\n') *out++ = '\r';
@@ -558,9 +539,10 @@ void WriteText(TextFile& file, std::string_view text) {
   }
 }
 
-void WriteLine(TextFile& file, std::string_view text) {
-  if (file.mode != FileMode::kWriting || file.error != 0) return;
-  if (text.size() + 2 <= file.buffer_size - file.end) {
+void WriteLine(TextFile& textFile, std::string_view text) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file) || file.error != 0) return;
+  if (text.size() + 2 <= file.bufferSize - file.end) {
     char* out = file.buffer.get() + file.end;
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\r';
@@ -572,25 +554,30 @@ void WriteLine(TextFile& file, std::string_view text) {
   Put(file, "\r\n", 2);
 }
 
-bool Close(TextFile& file) {
-  if (file.mode == FileMode::kClosed) return true;
-  if (file.mode == FileMode::kWriting) {
+bool Close(TextFile& textFile) {
+  Fields& file = Of(textFile);
+  if (!file.handle.IsValid()) return true;
+  if (file.mode == TextFile::Mode::kWriting) {
     if (file.error == 0) Flush(file, true);
     StopWriteBehind(file);
     if (file.tap != nullptr) EndTap(*file.tap, file.error != 0);
   }
-  int error_code = 0;
-  if (!platform::CloseFile(file.handle, error_code) && file.error == 0) file.error = error_code;
+  int errorCode = 0;
+  if (!platform::CloseFile(file.handle.Release(), errorCode) && file.error == 0) file.error = errorCode;
   Reset(file);
   return file.error == 0;
 }
 
-uint64_t WrittenSize(const TextFile& file) { return file.flushed + file.end; }
+uint64_t WrittenSize(const TextFile& textFile) {
+  const Fields& file = Of(textFile);
+  return file.position + file.end;
+}
 
-bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
-  if (file.mode != FileMode::kWriting || offset + size > WrittenSize(file)) return false;
-  while (size > 0 && offset < file.flushed) {
-    uint64_t in_file = file.flushed;
+bool ReadBack(TextFile& textFile, uint64_t offset, char* data, std::size_t size) {
+  Fields& file = Of(textFile);
+  if (!IsWriting(file) || offset + size > WrittenSize(textFile)) return false;
+  while (size > 0 && offset < file.position) {
+    uint64_t in_file = file.position;
     if (file.behind) {
       WriteBehind& behind = *file.behind;
       std::lock_guard lock(behind.mutex);
@@ -611,44 +598,50 @@ bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size) {
       }
     }
     const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(size, in_file - offset));
-    int error_code = 0;
-    const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, count, error_code);
+    int errorCode = 0;
+    const std::ptrdiff_t got = platform::ReadBytesAt(file.handle.Get(), offset, data, count, errorCode);
     if (got <= 0) {
-      if (got < 0 && file.error == 0) file.error = error_code;
+      if (got < 0 && file.error == 0) file.error = errorCode;
       return false;
     }
     offset += static_cast<uint64_t>(got);
     data += got;
     size -= static_cast<std::size_t>(got);
   }
-  if (size > 0) std::memcpy(data, file.buffer.get() + (offset - file.flushed), size);
+  if (size > 0) std::memcpy(data, file.buffer.get() + (offset - file.position), size);
   return true;
 }
 
-std::ptrdiff_t ReadAt(TextFile& file, uint64_t offset, char* data, std::size_t size) {
-  if (file.mode != FileMode::kReading) return -1;
-  int error_code = 0;
-  const std::ptrdiff_t got = platform::ReadFileAt(file.handle, offset, data, size, error_code);
-  if (got < 0 && file.error == 0) file.error = error_code;
+std::ptrdiff_t ReadAt(TextFile& textFile, uint64_t offset, char* data, std::size_t size) {
+  Fields& file = Of(textFile);
+  if (!IsReading(file)) return -1;
+  int errorCode = 0;
+  const std::ptrdiff_t got = platform::ReadBytesAt(file.handle.Get(), offset, data, size, errorCode);
+  if (got < 0 && file.error == 0) file.error = errorCode;
   return got;
 }
 
-uint64_t CurrentSize(const TextFile& file) {
+uint64_t CurrentSize(const TextFile& textFile) {
+  const Fields& file = Of(textFile);
   uint64_t size = 0;
-  if (file.mode == FileMode::kClosed || !platform::FileSize(file.handle, size)) return 0;
+  if (!file.handle.IsValid() || !platform::FileSize(file.handle.Get(), size)) return 0;
   return size;
 }
 
-bool StampOpenFile(const TextFile& file, platform::FileStamp& stamp) {
-  return file.mode != FileMode::kClosed && platform::StampOpenFile(file.handle, stamp);
+bool StampOpenFile(const TextFile& textFile, platform::FileStamp& stamp) {
+  const Fields& file = Of(textFile);
+  return file.handle.IsValid() && platform::StampOpenFile(file.handle.Get(), stamp);
 }
 
-bool IsOpen(const TextFile& file) { return file.mode != FileMode::kClosed; }
+bool IsOpen(const TextFile& file) { return Of(file).handle.IsValid(); }
 
-const std::string& FullPath(const TextFile& file) { return file.full_path; }
+int FileError(const TextFile& file) { return Of(file).error; }
+
+const std::string& FullPath(const TextFile& file) { return Of(file).fullPath; }
 
 std::string DescribeError(const TextFile& file) {
-  return file.error == 0 ? std::string() : platform::ErrorMessage(file.error);
+  const int error = Of(file).error;
+  return error == 0 ? std::string() : platform::ErrorMessage(error);
 }
 
 void WriteIoErrorLine(const char* doing, const std::string& path, std::string_view cause) {

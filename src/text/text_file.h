@@ -10,23 +10,11 @@
 
 namespace vintrel {
 
-/// Why an open was refused.
-enum class OpenReason {
-  kNone,
-  kFileNotFound,
-  kPathNotFound,
-  kAccessDenied,
-  kInUse,
-  kPathTooLong,
-  kNotAFile,
-  kOther,  // see `error_code`
-};
-
 /// Filled by a failed open; a fresh one is used for every open attempted.
 struct OpenFailure {
-  OpenReason reason = OpenReason::kNone;
-  int error_code = 0;  // the platform's error number, 0 when not from the platform
-  std::string path;    // exactly as the caller passed it
+  platform::OpenStatus reason = platform::OpenStatus::kOk;
+  int errorCode = 0;  // the platform's error number, 0 when not from the platform
+  std::string path;   // exactly as the caller passed it
 };
 
 /// One-line description of the failure, at most 254 characters.
@@ -34,8 +22,6 @@ std::string Describe(const OpenFailure& failure);
 
 /// The open-failure line on standard error: path, " : ", description.
 void WriteOpenFailureLine(const OpenFailure& failure);
-
-enum class FileMode { kClosed, kReading, kWriting };
 
 struct ByteTap;
 
@@ -54,29 +40,46 @@ struct Utf16SourceRelease {
 /// A file opened exclusively, either for reading lines or for writing text.
 /// Lines end in CR LF or LF on reading; every LF written becomes CR LF.
 /// Closing (or destroying) an open file flushes it and releases its lock.
-struct TextFile {
-  TextFile();
-  ~TextFile();
-  TextFile(TextFile&&) noexcept;
-  TextFile& operator=(TextFile&&) noexcept;
+/// Only the functions below reach what it keeps.
+class TextFile {
+ public:
+  enum class Mode { kReading, kWriting };
+
+  /// What a file keeps between calls.
+  struct Fields {
+    platform::OwnedFile handle;  // the file is open while this is valid
+    Mode mode = Mode::kReading;
+    std::string fullPath;
+    int error = 0;               // first read, write or close error number
+    std::unique_ptr<char[]> buffer;
+    std::size_t bufferSize = 0;
+    std::size_t bufferRequest = 0;  // for the next open; 0: the default
+    std::size_t begin = 0;       // reading: first unread byte; writing: unused
+    std::size_t end = 0;         // reading: end of valid bytes; writing: bytes pending
+    bool atEnd = false;          // reading: end of file (or 0x1A) reached
+    uint64_t position = 0;       // where the next block is read from, or written to
+    std::unique_ptr<WriteBehind, WriteBehindRelease> behind;  // writing: from the second buffer on
+    ByteTap* tap = nullptr;      // writing: gets every byte once it is in the file
+    std::unique_ptr<Utf16Source, Utf16SourceRelease> utf16;  // reading: a UTF-16 file, decoded
+  };
+
+  TextFile() = default;
+  TextFile(TextFile&&) noexcept = default;
+  /// Closes this file (writing out what it holds) before it takes the other.
+  TextFile& operator=(TextFile&& other) noexcept;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
 
-  int handle = -1;
-  FileMode mode = FileMode::kClosed;
-  std::string full_path;
-  int error = 0;             // first read/write/close error number, 0 when none
-  std::unique_ptr<char[]> buffer;
-  std::size_t buffer_size = 0;
-  std::size_t begin = 0;     // reading: first unread byte; writing: unused
-  std::size_t end = 0;       // reading: end of valid bytes; writing: bytes pending
-  bool at_end = false;       // reading: end of file (or 0x1A) reached
-  uint64_t flushed = 0;      // writing: bytes handed on for writing so far
-  std::unique_ptr<WriteBehind, WriteBehindRelease> behind;  // writing: from the second buffer on
-  std::size_t buffer_request = 0;  // buffer size for the next open; 0: the default (256 KiB)
-  ByteTap* tap = nullptr;    // writing: gets every byte once it is in the file
-  std::unique_ptr<Utf16Source, Utf16SourceRelease> utf16;  // reading: a UTF-16 file, decoded
+ private:
+  friend struct TextFileAccess;
+  Fields fields_;
 };
+
+/// The buffer size that the next open of `file` gives it (0: the default of
+/// 256 KiB). For a caller with many files at once, and for tests that move
+/// the edges of the blocks through the lines.
+void SetBufferSize(TextFile& file, std::size_t size);
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
 bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure);
@@ -86,12 +89,12 @@ bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure)
 bool OpenUnnamedForWriting(TextFile& file, const std::string& folder);
 
 /// Writes out everything written so far and keeps the file open. False when
-/// some of it could not be written (see `file.error`).
+/// some of it could not be written (see FileError).
 bool FinishWriting(TextFile& file);
 
-/// Gives the finished unnamed file its name; false, with `error_code` set,
+/// Gives the finished unnamed file its name; false, with `errorCode` set,
 /// when it cannot have it (something bears the name already).
-bool NameFile(TextFile& file, const std::string& path, int& error_code);
+bool NameFile(TextFile& file, const std::string& path, int& errorCode);
 
 /// Reads the byte-order mark a file just opened for reading may begin with,
 /// as the programs that write logs on Windows put one there: a UTF-8 mark is
@@ -100,7 +103,7 @@ bool NameFile(TextFile& file, const std::string& path, int& error_code);
 void AdoptByteOrderMark(TextFile& file);
 
 /// Next line without its line end. False at the end of the file (and on a read
-/// error, which `file.error` then records).
+/// error, which FileError then gives).
 bool ReadLine(TextFile& file, std::string& line);
 
 /// Takes the next line, without its line end, as a view into the file's
@@ -120,29 +123,30 @@ bool ReadLineAppend(TextFile& file, std::string& text);
 /// ends the tap when the file is closed. For a file open for writing.
 void AttachTap(TextFile& file, ByteTap& tap);
 
-/// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded in
-/// `file.error` and reported by Close.
+/// Writes `text`, each LF as CR LF; nothing is added. Errors are recorded
+/// (FileError) and reported by Close.
 void WriteText(TextFile& file, std::string_view text);
 
 /// Writes `text`, which holds no LF, and then CR LF.
 void WriteLine(TextFile& file, std::string_view text);
 
 /// Flushes and releases the file. Returns false when the file had a read or
-/// write error, or the close itself failed (see `file.error`). Does nothing and
-/// returns true on a file that is not open.
+/// write error, or the close itself failed (see FileError, which keeps the
+/// first error after the close). Does nothing and returns true on a file that
+/// is not open.
 bool Close(TextFile& file);
 
 /// Bytes written to a file open for writing, pending ones included.
 uint64_t WrittenSize(const TextFile& file);
 
 /// Reads back `size` bytes that were written at `offset` of a file open for
-/// writing (from the buffer or the file). False, with `file.error` set when
+/// writing (from the buffer or the file). False, with the error recorded when
 /// the platform failed, when they cannot be read.
 bool ReadBack(TextFile& file, uint64_t offset, char* data, std::size_t size);
 
 /// Reads up to `size` bytes at `offset` of a file open for reading, as they
 /// stand in the file, whatever the line reading has taken: no end mark, no
-/// line buffer. The count read (0 past the end), or -1 with `file.error` set.
+/// line buffer. The count read (0 past the end), or -1 with the error recorded.
 std::ptrdiff_t ReadAt(TextFile& file, uint64_t offset, char* data, std::size_t size);
 
 /// Size of an open file as the platform reports it; 0 when unknown.
@@ -153,6 +157,10 @@ uint64_t CurrentSize(const TextFile& file);
 bool StampOpenFile(const TextFile& file, platform::FileStamp& stamp);
 
 bool IsOpen(const TextFile& file);
+
+/// The first read, write or close error number since the last open; 0 when
+/// none.
+int FileError(const TextFile& file);
 const std::string& FullPath(const TextFile& file);
 
 /// Description of the file's recorded I/O error ("" when there is none).

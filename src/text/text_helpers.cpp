@@ -4,8 +4,6 @@
 #include <array>
 #include <cctype>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/locale.h"
@@ -224,20 +222,5 @@ bool TextEqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string FormatText(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-  }
-  va_end(again);
-  return text;
-}
 
 }  // namespace vintrel

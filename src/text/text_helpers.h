@@ -60,7 +60,4 @@ int32_t FindLastSeparator(std::string_view text);
 /// Equality apart from letter case, as the process locale maps single-byte letters.
 bool TextEqualsNoCase(std::string_view a, std::string_view b);
 
-/// printf-style formatting into a new text.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace vintrel

@@ -21,7 +21,7 @@ void WriteWhileScanning(const std::string& path, const std::string& text, Duplic
                         uint64_t expected, std::mt19937& random, const std::string& reducedFolder = "") {
   StartDuplicateScan(scan, expected, reducedFolder);
   TextFile file;
-  file.buffer_request = 16 * 1024;
+  SetBufferSize(file, 16 * 1024);
   OpenFailure failure;
   ASSERT_TRUE(OpenForWriting(file, path, failure));
   AttachTap(file, scan.tap);

@@ -1,6 +1,7 @@
 #include "merge/date_time.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ TEST(ParseTimeTextTest, EveryTwoDigitTime) {
     for (int h = 0; h < 100; ++h) {
       for (int m = 0; m < 100; ++m) {
         for (int s = 0; s < 100; ++s) {
-          const std::string text = FormatText("%02d:%02d:%02d", h, m, s);
+          char text[16];
+          std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
           TimeOfDay time{-1, -1, -1};
           const bool ok = ParseTimeText(text, conventions, time);
           ASSERT_EQ(ok, h <= 23 && m <= 59 && s <= 59) << text;

@@ -113,7 +113,7 @@ TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
                                              "\t24.05.2019\t09:00:00\tfourth"}));
   EXPECT_EQ(sub_seconds, (std::vector<SubSecond>{5, 10, 0, 0}));
   ExpectExhausted(cursor);
-  EXPECT_EQ(cursor.file.error, 0);
+  EXPECT_EQ(FileError(cursor.file), 0);
   EXPECT_FALSE(ReadNextEntry(cursor));
   ExpectExhausted(cursor);
 }

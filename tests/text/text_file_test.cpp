@@ -30,7 +30,7 @@ using test::WriteFile;
 std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = false, bool marks = false,
                                       std::size_t buffer = 0) {
   TextFile file;
-  file.buffer_request = buffer;
+  SetBufferSize(file, buffer);
   OpenFailure failure;
   EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
   if (marks) AdoptByteOrderMark(file);
@@ -46,7 +46,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = 
       break;
     }
   }
-  EXPECT_EQ(file.error, 0);
+  EXPECT_EQ(FileError(file), 0);
   EXPECT_FALSE(ReadLine(file, line));  // the end stays the end
   EXPECT_TRUE(Close(file));
   return lines;
@@ -155,14 +155,7 @@ TEST(TextFileRead, ByteOrderMarksGiveTheTextInUtf8) {
 TEST(TextFileRead, LongLinesAcrossBlocks) {
   TempDir dir;
   const std::string path = dir.Path("long.log");
-  std::size_t block = 0;
-  {
-    WriteFile(path, "x");
-    TextFile probe;
-    OpenFailure failure;
-    ASSERT_TRUE(OpenForReading(probe, path, failure));
-    block = probe.buffer_size;
-  }
+  constexpr std::size_t block = 256 * 1024;  // the buffer a file gets by default
   // The first line's CR is the last byte of the first block and its LF the
   // first byte of the next; the second line spans several blocks; the end
   // mark lies in a later block.
@@ -223,7 +216,7 @@ TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
 TEST(TextFileWrite, ReadBackWhileBuffersAreWrittenBehind) {
   TempDir dir;
   TextFile file;
-  file.buffer_request = 16 * 1024;
+  SetBufferSize(file, 16 * 1024);
   OpenFailure failure;
   ASSERT_TRUE(OpenForWriting(file, dir.Path("out.log"), failure)) << Describe(failure);
   std::string expected;
@@ -255,28 +248,28 @@ TEST(TextFileOpen, FailuresNameTheirCause) {
   struct Row {
     std::string path;
     bool writing;
-    OpenReason reason;
+    platform::OpenStatus reason;
     std::string description;
   };
   std::vector<Row> rows = {
-      {dir.Path("missing.txt"), false, OpenReason::kFileNotFound, "file not found"},
-      {dir.Path("nofolder/x.txt"), false, OpenReason::kPathNotFound, "path not found"},
-      {dir.Path("nofolder/x.txt"), true, OpenReason::kPathNotFound, "path not found"},
-      {dir.Path("file.txt/x"), false, OpenReason::kPathNotFound, "path not found"},
-      {dir.Path("folder"), false, OpenReason::kNotAFile, "not a file"},
-      {dir.Path("folder"), true, OpenReason::kNotAFile, "not a file"},
-      {dir.Path("pipe"), false, OpenReason::kNotAFile, "not a file"},
-      {dir.Path("pipe"), true, OpenReason::kNotAFile, "not a file"},
-      {"/dev/null", false, OpenReason::kNotAFile, "not a file"},
-      {"/dev/null", true, OpenReason::kNotAFile, "not a file"},
-      {dir.Path(std::string(300, 'n')), false, OpenReason::kPathTooLong, "path too long"},
+      {dir.Path("missing.txt"), false, platform::OpenStatus::kFileNotFound, "file not found"},
+      {dir.Path("nofolder/x.txt"), false, platform::OpenStatus::kPathNotFound, "path not found"},
+      {dir.Path("nofolder/x.txt"), true, platform::OpenStatus::kPathNotFound, "path not found"},
+      {dir.Path("file.txt/x"), false, platform::OpenStatus::kPathNotFound, "path not found"},
+      {dir.Path("folder"), false, platform::OpenStatus::kNotAFile, "not a file"},
+      {dir.Path("folder"), true, platform::OpenStatus::kNotAFile, "not a file"},
+      {dir.Path("pipe"), false, platform::OpenStatus::kNotAFile, "not a file"},
+      {dir.Path("pipe"), true, platform::OpenStatus::kNotAFile, "not a file"},
+      {"/dev/null", false, platform::OpenStatus::kNotAFile, "not a file"},
+      {"/dev/null", true, platform::OpenStatus::kNotAFile, "not a file"},
+      {dir.Path(std::string(300, 'n')), false, platform::OpenStatus::kPathTooLong, "path too long"},
       // Cut at the NUL, the path would name file.txt.
-      {dir.Path("file.txt") + std::string(1, '\0') + "x", true, OpenReason::kOther, std::strerror(EINVAL)},
+      {dir.Path("file.txt") + std::string(1, '\0') + "x", true, platform::OpenStatus::kOther, std::strerror(EINVAL)},
   };
   if (geteuid() != 0) {  // root passes every permission check
     ASSERT_EQ(chmod(dir.Path("file.txt").c_str(), 0), 0);
-    rows.push_back({dir.Path("file.txt"), false, OpenReason::kAccessDenied, "access denied"});
-    rows.push_back({dir.Path("file.txt"), true, OpenReason::kAccessDenied, "access denied"});
+    rows.push_back({dir.Path("file.txt"), false, platform::OpenStatus::kAccessDenied, "access denied"});
+    rows.push_back({dir.Path("file.txt"), true, platform::OpenStatus::kAccessDenied, "access denied"});
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path + (row.writing ? " (writing)" : " (reading)"));
@@ -305,13 +298,13 @@ TEST(TextFileOpen, PathLengthLimit) {
   };
   struct Row {
     std::string path;
-    OpenReason reason;
+    platform::OpenStatus reason;
   };
   const std::vector<Row> rows = {
-      {path_of_length(dir.Path(), max + 1), OpenReason::kPathTooLong},
-      {path_of_length(dir.Path(), max), OpenReason::kPathNotFound},
+      {path_of_length(dir.Path(), max + 1), platform::OpenStatus::kPathTooLong},
+      {path_of_length(dir.Path(), max), platform::OpenStatus::kPathNotFound},
       // Short enough itself, but not once joined to the current folder.
-      {path_of_length("", max), OpenReason::kPathTooLong},
+      {path_of_length("", max), platform::OpenStatus::kPathTooLong},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path.size());
@@ -355,7 +348,7 @@ TEST(TextFileExclusive, HeldFileRefusesEveryOtherOpen) {
       TextFile other;
       OpenFailure refused;
       EXPECT_FALSE(writing ? OpenForWriting(other, path, refused) : OpenForReading(other, path, refused));
-      EXPECT_EQ(refused.reason, OpenReason::kInUse);
+      EXPECT_EQ(refused.reason, platform::OpenStatus::kInUse);
       EXPECT_EQ(Describe(refused), "file is in use");
     }
     EXPECT_EQ(ReadFile(path), holder_writes ? "" : "keep\r\n");
@@ -420,7 +413,7 @@ TEST(TextFileExclusive, FileHeldByAnotherProcess) {
     TextFile file;
     OpenFailure failure;
     EXPECT_FALSE(writing ? OpenForWriting(file, path, failure) : OpenForReading(file, path, failure));
-    EXPECT_EQ(failure.reason, OpenReason::kInUse);
+    EXPECT_EQ(failure.reason, platform::OpenStatus::kInUse);
   }
   EXPECT_EQ(ReadFile(path), "keep\r\n");
 
@@ -448,14 +441,14 @@ TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
     const std::string line(99, 'w');
     // Full buffers are written behind the caller's back, so the error shows
     // a few buffers later; writing must then stop.
-    for (int i = 0; i < 200000 && file.error == 0; ++i) {
+    for (int i = 0; i < 200000 && FileError(file) == 0; ++i) {
       WriteText(file, line);
       WriteText(file, "\n");
     }
-    if (file.error != EFBIG) _exit(12);
+    if (FileError(file) != EFBIG) _exit(12);
     WriteText(file, "dropped\n");
     if (Close(file)) _exit(13);
-    if (file.error != EFBIG || DescribeError(file).empty()) _exit(14);
+    if (FileError(file) != EFBIG || DescribeError(file).empty()) _exit(14);
     _exit(0);
   }
   int status = 0;
@@ -467,24 +460,19 @@ TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
 }
 
 TEST(TextFileErrors, ReadErrorEndsReadingAndIsReported) {
-  TempDir dir;
-  const std::string path = dir.Path("source.log");
-  WriteFile(path, "a\nb\n");
+  // The process's own memory reads as a file whose first bytes (the
+  // unmapped page at address 0) fail with an I/O error.
+  const std::string path = "/proc/self/mem";
   TextFile file;
   OpenFailure failure;
-  ASSERT_TRUE(OpenForReading(file, path, failure));
-  // Put a descriptor that cannot be read in place of the file.
-  const int write_only = open(dir.Path("other").c_str(), O_WRONLY | O_CREAT, 0600);
-  ASSERT_GE(write_only, 0);
-  ASSERT_GE(dup2(write_only, file.handle), 0);
-  close(write_only);
+  if (!OpenForReading(file, path, failure)) GTEST_SKIP() << path << ": " << Describe(failure);
   std::string line = "stale";
   EXPECT_FALSE(ReadLine(file, line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(file.error, EBADF);
+  EXPECT_EQ(FileError(file), EIO);
   EXPECT_FALSE(DescribeError(file).empty());
   EXPECT_FALSE(Close(file));
-  EXPECT_EQ(ReadFile(path), "a\nb\n");
+  EXPECT_EQ(FileError(file), EIO);  // the close keeps the first error
 }
 
 TEST(TextFileLifecycle, MovesCloseAndDestruction) {
@@ -520,23 +508,23 @@ TEST(TextFileLifecycle, MovesCloseAndDestruction) {
 
 TEST(TextFileDescribe, DescriptionAndFailureLine) {
   struct Row {
-    OpenReason reason;
+    platform::OpenStatus reason;
     int error_code;
     std::string text;
   };
   const std::vector<Row> rows = {
-      {OpenReason::kNone, 0, ""},
-      {OpenReason::kInUse, EWOULDBLOCK, "file is in use"},
-      {OpenReason::kOther, ENOSPC, std::strerror(ENOSPC)},
-      {OpenReason::kOther, 0, ""},
+      {platform::OpenStatus::kOk, 0, ""},
+      {platform::OpenStatus::kInUse, EWOULDBLOCK, "file is in use"},
+      {platform::OpenStatus::kOther, ENOSPC, std::strerror(ENOSPC)},
+      {platform::OpenStatus::kOther, 0, ""},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Describe(OpenFailure{row.reason, row.error_code, "x"}), row.text);
   }
 
   testing::internal::CaptureStderr();
-  WriteOpenFailureLine(OpenFailure{OpenReason::kFileNotFound, ENOENT, "logs/a.log"});
-  WriteOpenFailureLine(OpenFailure{OpenReason::kNone, 0, "b"});
+  WriteOpenFailureLine(OpenFailure{platform::OpenStatus::kFileNotFound, ENOENT, "logs/a.log"});
+  WriteOpenFailureLine(OpenFailure{platform::OpenStatus::kOk, 0, "b"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "logs/a.log : file not found\nb : \n");
 
   // The I/O error line, with a cause of the caller's or the file's own error.

@@ -180,15 +180,6 @@ TEST(TextHelpersTest, EqualsApartFromCase) {
   }
 }
 
-TEST(TextHelpersTest, FormatTextFormatsLikePrintf) {
-  EXPECT_EQ(FormatText("%s%s", "/logs/", "out.log"), "/logs/out.log");
-  EXPECT_EQ(FormatText("%s\t%s", "SYS-A", "line"), "SYS-A\tline");
-  EXPECT_EQ(FormatText("%s%s%s.bak", "", "/logs/", "out"), "/logs/out.bak");
-  EXPECT_EQ(FormatText("%s", ""), "");
-  const std::string long_text(100000, 'x');
-  EXPECT_EQ(FormatText("<%s>", long_text.c_str()), "<" + long_text + ">");
-}
-
 // Switches the process locale for one test, and the helpers' tables with it.
 class TextLocaleTest : public testing::Test {
  protected:

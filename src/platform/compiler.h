@@ -1,0 +1,18 @@
+#pragma once
+
+// The few compiler extensions the program uses, in one place. GCC and Clang
+// (MinGW-w64 included) have them all.
+
+namespace vintrel {
+
+/// Unsigned 128-bit integer.
+using Uint128 = __uint128_t;
+
+/// Starts loading the cache line at `address` for a read soon after.
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+
+}  // namespace vintrel
+
+/// Checks the arguments of a printf-style function against its format.
+#define VINTREL_PRINTF_FORMAT(format_index, first_argument) \
+  __attribute__((format(printf, format_index, first_argument)))

@@ -1,0 +1,324 @@
+#include "platform/file.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // the C++ library for MinGW defines it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "platform/win32_text.h"
+
+namespace vintrel::platform {
+
+namespace {
+
+HANDLE ToHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
+FileHandle FromHandle(HANDLE handle) { return FileHandle{reinterpret_cast<std::intptr_t>(handle)}; }
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+OpenResult Failed(OpenStatus status, int errorCode) { return OpenResult{status, errorCode}; }
+
+OpenResult FailedOpen(const std::wstring& wide_path, int errorCode) {
+  switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+      return Failed(OpenStatus::kFileNotFound, errorCode);
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return Failed(OpenStatus::kPathNotFound, errorCode);
+    case ERROR_ACCESS_DENIED: {
+      // A folder refuses an open as a file this way.
+      const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Failed(OpenStatus::kNotAFile, errorCode);
+      }
+      return Failed(OpenStatus::kAccessDenied, errorCode);
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Failed(OpenStatus::kInUse, errorCode);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Failed(OpenStatus::kPathTooLong, errorCode);
+    default:
+      return Failed(OpenStatus::kOther, errorCode);
+  }
+}
+
+// Opens `path` with no sharing at all: the open fails while anyone else has
+// the file open, and nobody else can open it while we hold it.
+OpenResult OpenUnshared(const std::string& path, DWORD access, DWORD disposition, DWORD flags, HANDLE& handle) {
+  const std::wstring wide = ToWidePath(path);
+  if (wide.empty()) return Failed(OpenStatus::kPathNotFound, ERROR_PATH_NOT_FOUND);
+  handle = CreateFileW(wide.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailedOpen(wide, LastError());
+  // Devices and pipes are no log files.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    return Failed(OpenStatus::kNotAFile, 0);
+  }
+  return OpenResult{};
+}
+
+// Opens anything at `path` just to ask about it, whoever else holds it.
+HANDLE OpenToAsk(const std::string& path) {
+  const std::wstring wide = ToWidePath(path);
+  if (wide.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Pieces of at most this size: one call of ReadFile or WriteFile takes a DWORD.
+constexpr std::size_t kMaxPiece = 1u << 30;
+
+}  // namespace
+
+// The wide calls take paths of up to 32,767 units in the "\\?\" form.
+std::size_t MaxPathLength() { return 32000; }
+
+bool AbsolutePath(std::string_view path, std::string& absolute) {
+  const std::wstring wide = ToWide(path);
+  if (wide.empty()) return false;
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full;
+  for (;;) {
+    if (size == 0) return false;
+    full.resize(size);
+    const DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (written == 0) return false;
+    if (written < size) {
+      full.resize(written);
+      break;
+    }
+    size = written;
+  }
+  absolute = ToUtf8(full);
+  return true;
+}
+
+OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const OpenResult result = OpenUnshared(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, file);
+  if (result.status == OpenStatus::kOk) handle = FromHandle(file);
+  return result;
+}
+
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  OpenResult result = OpenUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, file);
+  if (result.status == OpenStatus::kAccessDenied) result = OpenUnshared(path, GENERIC_WRITE, OPEN_ALWAYS, 0, file);
+  if (result.status != OpenStatus::kOk) return result;
+  // Emptied only now that the file is ours alone.
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    const int errorCode = LastError();
+    CloseHandle(file);
+    return Failed(OpenStatus::kOther, errorCode);
+  }
+  handle = FromHandle(file);
+  return result;
+}
+
+// Files without a name are a Linux facility; the caller does without.
+bool OpenUnnamedForWriting(const std::string& /*folder*/, FileHandle& /*handle*/) { return false; }
+
+bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/, int& errorCode) {
+  errorCode = ERROR_NOT_SUPPORTED;
+  return false;
+}
+
+std::ptrdiff_t ReadBytes(FileHandle handle, char* data, std::size_t size, int& errorCode) {
+  DWORD got = 0;
+  if (!::ReadFile(ToHandle(handle), data, static_cast<DWORD>(std::min(size, kMaxPiece)), &got, nullptr)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    errorCode = LastError();
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (!::ReadFile(ToHandle(handle), data, static_cast<DWORD>(std::min(size, kMaxPiece)), &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    errorCode = LastError();
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode) {
+  while (size > 0) {
+    OVERLAPPED at = At(offset);
+    DWORD wrote = 0;
+    if (!::WriteFile(ToHandle(handle), data, static_cast<DWORD>(std::min(size, kMaxPiece)), &wrote, &at)) {
+      errorCode = LastError();
+      return false;
+    }
+    if (wrote == 0) {
+      errorCode = ERROR_DISK_FULL;
+      return false;
+    }
+    data += wrote;
+    size -= wrote;
+    offset += wrote;
+  }
+  return true;
+}
+
+bool FileSize(FileHandle handle, uint64_t& size) {
+  LARGE_INTEGER value;
+  if (!GetFileSizeEx(ToHandle(handle), &value)) return false;
+  size = static_cast<uint64_t>(value.QuadPart);
+  return true;
+}
+
+FileHandle OpenReadBack(FileHandle handle) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), ToHandle(handle), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return kInvalidFile;
+  }
+  return FromHandle(copy);
+}
+
+bool CloseFile(FileHandle handle, int& errorCode) {
+  if (!CloseHandle(ToHandle(handle))) {
+    errorCode = LastError();
+    return false;
+  }
+  return true;
+}
+
+std::string ErrorMessage(int errorCode) {
+  wchar_t* text = nullptr;
+  const DWORD size = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (size == 0 || text == nullptr) return "error " + std::to_string(errorCode);
+  std::wstring message(text, size);
+  LocalFree(text);
+  // The system's messages end in a period and a line end; a console line has its own.
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                              message.back() == L'.')) {
+    message.pop_back();
+  }
+  return ToUtf8(message);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode) {
+  if (SameFile(from, to)) {
+    errorCode = ERROR_ALREADY_EXISTS;
+    return false;
+  }
+  const std::wstring wide_from = ToWidePath(from);
+  const std::wstring wide_to = ToWidePath(to);
+  if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errorCode = LastError();
+    return false;
+  }
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesW(ToWidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t FileSizeAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(ToWidePath(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return 0;
+  }
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+uint64_t FreeSpace(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(ToWidePath(folder).c_str(), &available, nullptr, nullptr)) return 0;
+  return available.QuadPart;
+}
+
+bool FlushToDisk(const std::string& path, int& errorCode) {
+  const HANDLE file = CreateFileW(ToWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errorCode = LastError();
+    return false;
+  }
+  const bool flushed = FlushFileBuffers(file) != 0;
+  if (!flushed) errorCode = LastError();
+  CloseHandle(file);
+  return flushed;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(ToWidePath(path).c_str()) != 0; }
+
+bool StampOpenFile(FileHandle handle, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(handle), &info)) return false;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
+bool StampFile(const std::string& path, FileStamp& stamp) {
+  const HANDLE file = OpenToAsk(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool stamped = StampOpenFile(FromHandle(file), stamp);
+  CloseHandle(file);
+  return stamped;
+}
+
+FolderHold HoldFolder(const std::string& folder) {
+  // A named mutex per folder: every run on this machine that writes there
+  // waits for it. The name comes from the folder's full path, which Windows
+  // compares without regard to case.
+  std::string absolute;
+  if (!AbsolutePath(folder, absolute)) return FolderHold{};
+  std::wstring wide = ToWide(absolute);
+  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  uint64_t hash = 14695981039346656037ull;
+  for (wchar_t c : wide) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\vintrel-folder-%016llx", static_cast<unsigned long long>(hash));
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return FolderHold{};
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  // An abandoned mutex (a run that was killed) is ours all the same.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return FolderHold{};
+  }
+  return FolderHold{reinterpret_cast<std::intptr_t>(mutex)};
+}
+
+void ReleaseFolder(FolderHold hold) {
+  if (hold.value == -1) return;
+  const HANDLE mutex = reinterpret_cast<HANDLE>(hold.value);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+// Handles have no limit worth raising.
+void RaiseOpenFileLimit() {}
+
+}  // namespace vintrel::platform
