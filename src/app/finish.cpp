@@ -28,16 +28,16 @@ bool SafelyMerged(const RunState& state, std::size_t index) {
   const SourceOutcome& outcome = state.outcomes[index];
   platform::FileStamp now;
   return outcome.readWhole && !outcome.textWithoutEntry &&
-         platform::StampFile(state.SourceList[index], now) && now == outcome.endStamp;
+         platform::StampFile(state.sourceList[index], now) && now == outcome.endStamp;
 }
 
 // The merged file is the only copy once the sources are gone, so it must be
 // on the disk, not just in the cache, before any of them goes.
 bool ResultsOnDisk(const RunState& state) {
   bool ok = true;
-  for (const std::string& path : {state.OutputPath, BackupPath(state.OutputPath)}) {
-    int error_code = 0;
-    if (!path.empty() && platform::FileExists(path) && !platform::FlushToDisk(path, error_code)) ok = false;
+  for (const std::string& path : {state.outputPath, BackupPath(state.outputPath)}) {
+    int errorCode = 0;
+    if (!path.empty() && platform::FileExists(path) && !platform::FlushToDisk(path, errorCode)) ok = false;
   }
   return ok;
 }
@@ -46,10 +46,10 @@ bool ResultsOnDisk(const RunState& state) {
 // after a failed duplicate removal, which leaves the merged file as backup.
 // A failed merge keeps every source, since they hold the only copy.
 void DeleteSources(const RunState& state) {
-  if (state.RunResult != kRunSuccess && state.RunResult != kRunDedupFailed) return;
+  if (state.runResult != kRunSuccess && state.runResult != kRunDedupFailed) return;
   const bool safe = ResultsOnDisk(state);
-  for (std::size_t i = 0; i < state.SourceList.size(); ++i) {
-    const std::string& path = state.SourceList[i];
+  for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
+    const std::string& path = state.sourceList[i];
     if (!safe || !SafelyMerged(state, i) || !platform::RemoveFile(path)) {
       WriteOutLine("Deleting of " + path + " failed!");
     }
@@ -63,22 +63,22 @@ void DeleteSourcesWhenAsked(const RunState& state) {
 }
 
 void ReportRunOutcome(const RunState& state, const RunHooks& hooks) {
-  const char* message = FailureMessage(state.RunResult);
-  if (state.RunResult == kRunSuccess) {
-    if (state.show) platform::OpenWithDesktop(state.OutputFileName, state.BaseFolder);
+  const char* message = FailureMessage(state.runResult);
+  if (state.runResult == kRunSuccess) {
+    if (state.show) platform::OpenWithDesktop(state.outputFileName, state.baseFolder);
     return;
   }
   if (message != nullptr) {
     WriteOutLine(message);
     if (state.show) platform::ShowMessageBox("Vintrel", message);
   }
-  RunFailureEpilogue(state.RunResult, hooks);
+  RunFailureEpilogue(state.runResult, hooks);
 }
 
 void RunFailureEpilogue(int32_t runResult, const RunHooks& hooks) {
   WriteOutLine("Error: " + std::to_string(runResult));
   WriteOutLine("Press any key");
-  hooks.wait_for_key();
+  hooks.waitForKey();
 }
 
 }  // namespace vintrel

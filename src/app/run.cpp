@@ -43,7 +43,7 @@ void WriteUsage() {
 RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
 
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
-  if (!hooks.initialize_framework()) {
+  if (!hooks.initializeFramework()) {
     WriteErrLine("Fatal Error: MFC initialization failed");
     RunFailureEpilogue(kRunFrameworkFailed, hooks);
     return kRunFrameworkFailed;
@@ -58,47 +58,47 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   }
 
   RunState state;
-  state.BaseFolder = args[1];
-  state.FilterDate = args[3];
-  state.OutputFileName = args[4];
+  state.baseFolder = args[1];
+  state.filterDate = args[3];
+  state.outputFileName = args[4];
   for (std::size_t i = 5; i < args.size(); ++i) {
     if (TextEqualsNoCase(args[i], "/show")) state.show = true;
     if (TextEqualsNoCase(args[i], "/delsource")) state.delsource = true;
   }
-  state.LogfileNameType = ParseDecimal(args[2]);
+  state.logfileNameType = ParseDecimal(args[2]);
 
   platform::FolderHold hold;
-  if (!NormalizeFolder(state.BaseFolder)) {
-    state.RunResult = kRunBaseFolderEmpty;
+  if (!NormalizeFolder(state.baseFolder)) {
+    state.runResult = kRunBaseFolderEmpty;
   } else {
-    state.OutputPath = state.BaseFolder + state.OutputFileName;
+    state.outputPath = state.baseFolder + state.outputFileName;
     // Runs that write into one folder take turns, from the search to the
     // deletion of the sources: a run that began between another's merge and
     // its duplicate removal would have it back up the reduced file, and one
     // that searched while another deleted would overwrite the other's result
     // with a part of the day.
-    const std::string output_folder(FolderOf(state.OutputPath));
+    const std::string output_folder(FolderOf(state.outputPath));
     hold = platform::HoldFolder(output_folder);
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
-    SearchFiles(state.BaseFolder, state.LogfileNameType, state.FilterDate, state.SourceList);
+    SearchFiles(state.baseFolder, state.logfileNameType, state.filterDate, state.sourceList);
     // The output of an earlier run of the day may match the search; merging
     // it into itself would empty it.
-    LeaveOutFiles(state.SourceList, {state.OutputPath, BackupPath(state.OutputPath)});
+    LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
     // The repeated lines are found, and the reduced file written, while the
     // merge writes, on the other processor; the duplicate removal then only
     // names the files.
     DuplicateScan scan;
-    uint64_t expected_bytes = 0;
-    for (const std::string& source : state.SourceList) expected_bytes += platform::FileSizeAt(source);
-    StartDuplicateScan(scan, expected_bytes, output_folder);
-    const bool merged = MergeFiles(state.LogfileNameType, state.SourceList, state.OutputPath, &state.outcomes,
+    uint64_t expectedBytes = 0;
+    for (const std::string& source : state.sourceList) expectedBytes += platform::FileSizeAt(source);
+    StartDuplicateScan(scan, expectedBytes, output_folder);
+    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, &state.outcomes,
                                    &scan.tap);
     FinishDuplicateScan(scan);
     if (!merged) {
-      state.RunResult = kRunMergeFailed;
-    } else if (!SkipDuplicateLines(state.OutputPath, &scan)) {
-      state.RunResult = kRunDedupFailed;
+      state.runResult = kRunMergeFailed;
+    } else if (!SkipDuplicateLines(state.outputPath, &scan)) {
+      state.runResult = kRunDedupFailed;
     }
   }
 
@@ -106,7 +106,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   // Released before any wait for a key, so that no run waits on a person.
   platform::ReleaseFolder(hold);
   ReportRunOutcome(state, hooks);
-  return state.RunResult;
+  return state.runResult;
 }
 
 }  // namespace vintrel

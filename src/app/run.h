@@ -20,22 +20,22 @@ enum RunResult : int32_t {
 
 /// Everything one run keeps, from the arguments to the result.
 struct RunState {
-  std::string BaseFolder;
-  int32_t LogfileNameType = 0;
-  std::string FilterDate;
-  std::string OutputFileName;
-  std::string OutputPath;
+  std::string baseFolder;       // normalised once read
+  int32_t logfileNameType = 0;
+  std::string filterDate;
+  std::string outputFileName;
+  std::string outputPath;       // the base folder followed by the output file name
   bool show = false;
   bool delsource = false;
-  std::vector<std::string> SourceList;
+  std::vector<std::string> sourceList;
   std::vector<SourceOutcome> outcomes;  // per source: what the merge made of it
-  int32_t RunResult = kRunSuccess;
+  int32_t runResult = kRunSuccess;
 };
 
 /// What the run needs from its surroundings; tests replace them.
 struct RunHooks {
-  bool (*initialize_framework)();
-  void (*wait_for_key)();
+  bool (*initializeFramework)();
+  void (*waitForKey)();
 };
 
 /// The platform's own hooks.

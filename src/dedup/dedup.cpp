@@ -19,19 +19,19 @@ std::string BackupPath(const std::string& outputPath) {
 bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
   WriteOutLine("-> Skip duplicate lines...");
   const std::string backupPath = BackupPath(outputPath);
-  int rename_error = 0;
+  int renameError = 0;
   // Renaming a file onto itself "succeeds" on POSIX, and the output would
   // then be emptied: a backup path naming the output is refused first.
   if (backupPath.empty() || backupPath == outputPath || platform::SameFile(outputPath, backupPath) ||
-      !platform::RenameReplacing(outputPath, backupPath, rename_error)) {
+      !platform::RenameReplacing(outputPath, backupPath, renameError)) {
     WriteErrLine("Renaming file failed!");
     return false;
   }
 
   const bool scanned = scan != nullptr && scan->complete && platform::FileSizeAt(backupPath) == scan->bytes;
   if (scanned && IsOpen(scan->reduced)) {
-    int name_error = 0;
-    if (NameFile(scan->reduced, outputPath, name_error)) {
+    int nameError = 0;
+    if (NameFile(scan->reduced, outputPath, nameError)) {
       WriteOutLine("  -> Read file...");
       WriteOutLine("  -> Write file...");
       if (!Close(scan->reduced)) {

@@ -47,7 +47,7 @@ struct LineScan {
   TextFile* distinct = nullptr;    // gets each distinct line as it is met
   uint64_t lines = 0;
   std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
-  bool too_large = false;          // a line starts beyond the reach of the index
+  bool tooLarge = false;          // a line starts beyond the reach of the index
 };
 
 bool IsRepeatedLine(const std::vector<uint64_t>& repeated, uint64_t line) {
@@ -76,8 +76,8 @@ bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t 
 // lies there, else back from the file; false in `ok` when that failed.
 bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
   const LineSplitter& splitter = scan.splitter;
-  if (at >= splitter.piece_start && at - splitter.piece_start < splitter.piece.size()) {
-    const char* begin = splitter.piece.data() + (at - splitter.piece_start);
+  if (at >= splitter.pieceStart && at - splitter.pieceStart < splitter.piece.size()) {
+    const char* begin = splitter.piece.data() + (at - splitter.pieceStart);
     const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
     if (lf != nullptr) {
       return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
@@ -140,7 +140,7 @@ bool LookUp(LineScan& scan, const Pending& line) {
   const uint64_t number = scan.lines++;
   if (number / 64 >= scan.repeated.size()) scan.repeated.push_back(0);
   if (line.start > kMaxLineOffset) {
-    scan.too_large = true;
+    scan.tooLarge = true;
     return false;
   }
   bool ok = true;
@@ -210,7 +210,7 @@ void RunScan(DuplicateScan& scan) {
     LineScan engine;
     engine.tap = &scan.tap;
     engine.distinct = &scan.reduced;
-    StartLineScan(engine, scan.expected_bytes);
+    StartLineScan(engine, scan.expectedBytes);
     complete = ScanTap(scan, engine);
     if (complete) {
       scan.lines = engine.lines;
@@ -247,7 +247,7 @@ std::string_view NormalizedLine(std::string_view raw) {
 }
 
 void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder) {
-  scan.expected_bytes = expectedBytes;
+  scan.expectedBytes = expectedBytes;
   // Both files grow together. Where they might not both fit, the reduced
   // file waits for the merge as before, so that the merged file gets the room
   // first.
@@ -306,7 +306,7 @@ DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
     return going && FileError(output) == 0 && !scan.splitter.ended;
   });
   if (read && going && FileError(output) == 0) going = FinishScan(scan);
-  if (scan.too_large) return DistinctLinesEnd::kTooLarge;
+  if (scan.tooLarge) return DistinctLinesEnd::kTooLarge;
   if (!read || !going) return DistinctLinesEnd::kReadFailed;
   return FileError(output) != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
 }

@@ -18,7 +18,7 @@ namespace vintrel {
 struct DuplicateScan {
   ByteTap tap;
   std::thread thread;
-  uint64_t expected_bytes = 0;
+  uint64_t expectedBytes = 0;
   // Valid after FinishDuplicateScan when `complete`:
   bool complete = false;          // every byte of the file was scanned
   uint64_t bytes = 0;             // bytes the file was written with

@@ -75,7 +75,7 @@ int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const st
       continue;
     }
     const platform::FolderEntry& entry = level.entries[level.next++];
-    if (entry.is_folder) {
+    if (entry.isFolder) {
       // Names from a listing are taken as they are: "SYS-A " is its own folder.
       if (entry.name == kSkippedFolder || OnPathOfDescent(levels, entry.id)) continue;
       Enter(levels, level.folder + entry.name + platform::PathSeparator(), entry.id);

@@ -260,11 +260,11 @@ bool IsTimeSeparator(char c, const DateConventions& conventions) {
   return c == ':' || c == conventions.timeSeparator;
 }
 
-bool MatchesDesignator(std::string_view text, std::string_view english_long, char english_short,
-                       const std::string& locale_designator) {
-  if (text.size() == 1 && LowerAscii(text[0]) == LowerAscii(english_short)) return true;
-  if (EqualsNoCaseAscii(text, english_long)) return true;
-  return !locale_designator.empty() && EqualsNoCaseAscii(text, locale_designator);
+bool MatchesDesignator(std::string_view text, std::string_view englishLong, char englishShort,
+                       const std::string& localeDesignator) {
+  if (text.size() == 1 && LowerAscii(text[0]) == LowerAscii(englishShort)) return true;
+  if (EqualsNoCaseAscii(text, englishLong)) return true;
+  return !localeDesignator.empty() && EqualsNoCaseAscii(text, localeDesignator);
 }
 
 // A time of day from the scanner's position to the end of the text.

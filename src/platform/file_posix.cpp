@@ -49,27 +49,27 @@ OpenStatus MissingStatus(const std::string& path) {
 
 OpenResult Failed(OpenStatus status, int errorCode) { return OpenResult{status, errorCode}; }
 
-OpenResult FailedOpen(const std::string& path, int error_code, bool creating) {
-  switch (error_code) {
+OpenResult FailedOpen(const std::string& path, int errorCode, bool creating) {
+  switch (errorCode) {
     case ENOENT:
       // With O_CREAT only a missing folder makes the open fail this way.
-      return Failed(creating ? OpenStatus::kPathNotFound : MissingStatus(path), error_code);
+      return Failed(creating ? OpenStatus::kPathNotFound : MissingStatus(path), errorCode);
     case ENOTDIR:
-      return Failed(OpenStatus::kPathNotFound, error_code);
+      return Failed(OpenStatus::kPathNotFound, errorCode);
     case EACCES:
     case EPERM:
-      return Failed(OpenStatus::kAccessDenied, error_code);
+      return Failed(OpenStatus::kAccessDenied, errorCode);
     case EWOULDBLOCK:  // a lease held elsewhere refuses the non-blocking open
     case ETXTBSY:
-      return Failed(OpenStatus::kInUse, error_code);
+      return Failed(OpenStatus::kInUse, errorCode);
     case ENAMETOOLONG:
-      return Failed(OpenStatus::kPathTooLong, error_code);
+      return Failed(OpenStatus::kPathTooLong, errorCode);
     case EISDIR:
     case ENXIO:  // a FIFO without reader, a socket or an absent device
     case ENODEV:
-      return Failed(OpenStatus::kNotAFile, error_code);
+      return Failed(OpenStatus::kNotAFile, errorCode);
     default:
-      return Failed(OpenStatus::kOther, error_code);
+      return Failed(OpenStatus::kOther, errorCode);
   }
 }
 
@@ -94,9 +94,9 @@ OpenResult OpenLocked(const std::string& path, int flags, int& handle) {
 
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    const int error_code = errno;
+    const int errorCode = errno;
     CloseQuietly(fd);
-    return Failed(OpenStatus::kOther, error_code);
+    return Failed(OpenStatus::kOther, errorCode);
   }
   if (!S_ISREG(st.st_mode)) {
     CloseQuietly(fd);
@@ -199,9 +199,9 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) 
     } while (cut != 0 && errno == EINTR);
   }
   if (cut != 0) {
-    const int error_code = errno;
+    const int errorCode = errno;
     CloseQuietly(fd);
-    return FailedOpen(path, error_code, true);
+    return FailedOpen(path, errorCode, true);
   }
   handle = FromFd(fd);
   return result;

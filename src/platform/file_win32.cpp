@@ -23,7 +23,7 @@ int LastError() { return static_cast<int>(GetLastError()); }
 
 OpenResult Failed(OpenStatus status, int errorCode) { return OpenResult{status, errorCode}; }
 
-OpenResult FailedOpen(const std::wstring& wide_path, int errorCode) {
+OpenResult FailedOpen(const std::wstring& widePath, int errorCode) {
   switch (errorCode) {
     case ERROR_FILE_NOT_FOUND:
       return Failed(OpenStatus::kFileNotFound, errorCode);
@@ -35,7 +35,7 @@ OpenResult FailedOpen(const std::wstring& wide_path, int errorCode) {
       return Failed(OpenStatus::kPathNotFound, errorCode);
     case ERROR_ACCESS_DENIED: {
       // A folder refuses an open as a file this way.
-      const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+      const DWORD attributes = GetFileAttributesW(widePath.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Failed(OpenStatus::kNotAFile, errorCode);
       }

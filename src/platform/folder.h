@@ -15,7 +15,7 @@ struct FolderId {
 
 struct FolderEntry {
   std::string name;
-  bool is_folder = false;  // a link to a folder counts as a folder
+  bool isFolder = false;  // a link to a folder counts as a folder
   FolderId id;             // set for folders
 };
 

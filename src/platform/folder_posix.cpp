@@ -32,10 +32,10 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     if (item->d_type != DT_REG) {
       struct stat st;
       if (fstatat(dir_fd, name, &st, 0) == 0) {
-        entry.is_folder = S_ISDIR(st.st_mode);
-        if (entry.is_folder) entry.id = IdOf(st);
+        entry.isFolder = S_ISDIR(st.st_mode);
+        if (entry.isFolder) entry.id = IdOf(st);
       } else {
-        entry.is_folder = item->d_type == DT_DIR;
+        entry.isFolder = item->d_type == DT_DIR;
       }
     }
     entries.push_back(std::move(entry));

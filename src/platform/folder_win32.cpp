@@ -24,10 +24,10 @@ bool ReadFolderId(const std::wstring& path, FolderId& id) {
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool is_folder =
+  const bool isFolder =
       GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   CloseHandle(handle);
-  if (!is_folder) return false;
+  if (!isFolder) return false;
   id.device = info.dwVolumeSerialNumber;
   id.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   return true;
@@ -78,10 +78,10 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     // Plain files need no open: a folder of thousands of logs costs one call each otherwise.
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       if (ReadFolderId(base + item.wide_name, item.entry.id)) {
-        item.entry.is_folder = true;
+        item.entry.isFolder = true;
       } else {
         // Unreadable, or a link that leads nowhere (or not to a folder).
-        item.entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        item.entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
       }
     }

@@ -15,7 +15,7 @@ std::string Item(nl_item item) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-void ParseFormatOrder(std::string_view format, int& day_at, int& month_at, int& year_at,
+void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& yearAt,
                       char& separator) {
   int field = 0;
   bool separator_found = false;
@@ -38,30 +38,30 @@ void ParseFormatOrder(std::string_view format, int& day_at, int& month_at, int& 
     switch (format[i]) {
       case 'd':
       case 'e':
-        if (day_at < 0) day_at = field++;
+        if (dayAt < 0) dayAt = field++;
         break;
       case 'm':
       case 'b':
       case 'B':
       case 'h':
-        if (month_at < 0) month_at = field++;
+        if (monthAt < 0) monthAt = field++;
         break;
       case 'y':
       case 'Y':
       case 'G':
-        if (year_at < 0) year_at = field++;
+        if (yearAt < 0) yearAt = field++;
         break;
       case 'F':
-        year_at = field++;
-        month_at = field++;
-        day_at = field++;
+        yearAt = field++;
+        monthAt = field++;
+        dayAt = field++;
         if (!separator_found) separator = '-';
         separator_found = true;
         break;
       case 'D':
-        month_at = field++;
-        day_at = field++;
-        year_at = field++;
+        monthAt = field++;
+        dayAt = field++;
+        yearAt = field++;
         if (!separator_found) separator = '/';
         separator_found = true;
         break;
@@ -97,15 +97,15 @@ char TimeSeparatorOf(std::string_view format) {
 
 DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat) {
   DateConventions conventions;
-  int day_at = -1;
-  int month_at = -1;
-  int year_at = -1;
+  int dayAt = -1;
+  int monthAt = -1;
+  int yearAt = -1;
   char separator = '/';
-  ParseFormatOrder(dateFormat, day_at, month_at, year_at, separator);
-  if (day_at >= 0 && month_at >= 0 && year_at >= 0) {
-    if (year_at < month_at && month_at < day_at) {
+  ParseFormatOrder(dateFormat, dayAt, monthAt, yearAt, separator);
+  if (dayAt >= 0 && monthAt >= 0 && yearAt >= 0) {
+    if (yearAt < monthAt && monthAt < dayAt) {
       conventions.order = DateOrder::kYearMonthDay;
-    } else if (day_at < month_at) {
+    } else if (dayAt < monthAt) {
       conventions.order = DateOrder::kDayMonthYear;
     } else {
       conventions.order = DateOrder::kMonthDayYear;

@@ -17,10 +17,10 @@ struct termios g_saved;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void RestoreAndReraise(int signal_number) {
+void RestoreAndReraise(int signalNumber) {
   if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
 }
 
 }  // namespace

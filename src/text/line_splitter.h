@@ -38,11 +38,11 @@ inline void DropLineEndCr(std::string& text, std::size_t from) {
 struct LineSplitter {
   std::string carry;
   std::string joined;        // the line `carry` became; lasts until the next piece
-  uint64_t carry_start = 0;
+  uint64_t carryStart = 0;
   uint64_t position = 0;     // offset of the next byte of text
   bool ended = false;        // the end mark came; nothing after it is text
-  std::string_view piece;    // the text of the last piece, from `piece_start` on
-  uint64_t piece_start = 0;
+  std::string_view piece;    // the text of the last piece, from `pieceStart` on
+  uint64_t pieceStart = 0;
 };
 
 /// Hands `on_line(text, start)` every line that ends in the piece, `start`
@@ -58,14 +58,14 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
   }
   const uint64_t base = splitter.position;
   splitter.piece = std::string_view(data, size);
-  splitter.piece_start = base;
+  splitter.pieceStart = base;
   splitter.position += size;
   const char* p = data;
   const char* const end = data + size;
   while (p < end) {
     const char* lf = FindLineEnd(p, end);
     if (lf == nullptr) {
-      if (splitter.carry.empty()) splitter.carry_start = base + static_cast<uint64_t>(p - data);
+      if (splitter.carry.empty()) splitter.carryStart = base + static_cast<uint64_t>(p - data);
       splitter.carry.append(p, end);
       return true;
     }
@@ -76,7 +76,7 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
       splitter.joined.swap(splitter.carry);
       splitter.carry.clear();
       line = splitter.joined;
-      start = splitter.carry_start;
+      start = splitter.carryStart;
     }
     p = lf + 1;
     if (!on_line(LineText(line), start)) return false;
@@ -93,7 +93,7 @@ bool FinishLines(LineSplitter& splitter, OnLine&& on_line) {
   if (splitter.carry.empty()) return true;
   splitter.joined.swap(splitter.carry);
   splitter.carry.clear();
-  return on_line(std::string_view(splitter.joined), splitter.carry_start);
+  return on_line(std::string_view(splitter.joined), splitter.carryStart);
 }
 
 }  // namespace vintrel

@@ -697,8 +697,8 @@ TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
   const int signals[] = {SIGINT, SIGTERM};
   int n = 0;
   for (const StopPoint& stop : StopPoints()) {
-    const int signal_number = signals[n++ % 2];
-    SCOPED_TRACE(std::string(stop.name) + ", " + strsignal(signal_number));
+    const int signalNumber = signals[n++ % 2];
+    SCOPED_TRACE(std::string(stop.name) + ", " + strsignal(signalNumber));
     TempDir dir;
     const std::string base = dir.Path("base");
     const std::vector<Log> logs = DayWithDanglingSource(base);
@@ -714,10 +714,10 @@ TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
     ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason))
         << reason;
     ASSERT_TRUE(WaitForPause(run));
-    kill(run.pid, signal_number);
+    kill(run.pid, signalNumber);
     const ProcessResult r = FinishRun(run);
     const TreeSnapshot after = SnapshotTree(base);
-    EXPECT_EQ(r.status, 128 + signal_number);
+    EXPECT_EQ(r.status, 128 + signalNumber);
 
     // The sources stay whole; the earlier merged file stays until a complete
     // one replaces it; the output may hold any part of the new result.

@@ -63,22 +63,22 @@ TEST(RenameReplacing, MovesAndReplaces) {
   const std::string to = dir.Path("day.bak");
   WriteFile(from, "merged");
   WriteFile(to, "older backup");
-  int error_code = 0;
-  ASSERT_TRUE(RenameReplacing(from, to, error_code)) << error_code;
+  int errorCode = 0;
+  ASSERT_TRUE(RenameReplacing(from, to, errorCode)) << errorCode;
   EXPECT_FALSE(FileExists(from));
   EXPECT_EQ(ReadFile(to), "merged");
 
   // Nothing to move.
-  EXPECT_FALSE(RenameReplacing(from, to, error_code));
-  EXPECT_EQ(error_code, ENOENT);
+  EXPECT_FALSE(RenameReplacing(from, to, errorCode));
+  EXPECT_EQ(errorCode, ENOENT);
   EXPECT_EQ(ReadFile(to), "merged");
 
   // A file cannot be moved onto itself, nor onto another name of itself.
   ASSERT_EQ(link(to.c_str(), dir.Path("alias").c_str()), 0);
   for (const std::string& target : {to, dir.Path("alias")}) {
-    error_code = 0;
-    EXPECT_FALSE(RenameReplacing(to, target, error_code)) << target;
-    EXPECT_NE(error_code, 0);
+    errorCode = 0;
+    EXPECT_FALSE(RenameReplacing(to, target, errorCode)) << target;
+    EXPECT_NE(errorCode, 0);
   }
   EXPECT_EQ(ReadFile(to), "merged");
 }
@@ -94,9 +94,9 @@ TEST(RenameReplacing, DoesNotCopyAcrossDevices) {
   const std::string from = dir.Path("day.log");
   const std::string to = other_device + "/vintrel-rename-" + std::to_string(getpid());
   WriteFile(from, "merged");
-  int error_code = 0;
-  EXPECT_FALSE(RenameReplacing(from, to, error_code));
-  EXPECT_EQ(error_code, EXDEV);
+  int errorCode = 0;
+  EXPECT_FALSE(RenameReplacing(from, to, errorCode));
+  EXPECT_EQ(errorCode, EXDEV);
   EXPECT_EQ(ReadFile(from), "merged");
   EXPECT_FALSE(FileExists(to));
 }

@@ -103,10 +103,10 @@ TEST(LineSplitterTest, KnowsThePieceItSplitsUpToTheEndMark) {
   const std::string second = "f\nend\x1A" "gone";
   SplitLines(splitter, first.data(), first.size(), ignore);
   EXPECT_EQ(splitter.piece, first);
-  EXPECT_EQ(splitter.piece_start, 0u);
+  EXPECT_EQ(splitter.pieceStart, 0u);
   SplitLines(splitter, second.data(), second.size(), ignore);
   EXPECT_EQ(splitter.piece, "f\nend");
-  EXPECT_EQ(splitter.piece_start, first.size());
+  EXPECT_EQ(splitter.pieceStart, first.size());
   EXPECT_TRUE(splitter.ended);
   const std::string after = "more\n";
   SplitLines(splitter, after.data(), after.size(), ignore);

@@ -509,7 +509,7 @@ TEST(TextFileLifecycle, MovesCloseAndDestruction) {
 TEST(TextFileDescribe, DescriptionAndFailureLine) {
   struct Row {
     platform::OpenStatus reason;
-    int error_code;
+    int errorCode;
     std::string text;
   };
   const std::vector<Row> rows = {
@@ -519,7 +519,7 @@ TEST(TextFileDescribe, DescriptionAndFailureLine) {
       {platform::OpenStatus::kOther, 0, ""},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(Describe(OpenFailure{row.reason, row.error_code, "x"}), row.text);
+    EXPECT_EQ(Describe(OpenFailure{row.reason, row.errorCode, "x"}), row.text);
   }
 
   testing::internal::CaptureStderr();
