@@ -8,7 +8,7 @@
 
 #include <shellapi.h>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace vintrel::platform {
 

@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace vintrel::platform {
 

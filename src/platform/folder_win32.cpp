@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace vintrel::platform {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace vintrel::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX  // the C++ library for MinGW defines it already
