@@ -13,7 +13,7 @@ ifdef CI
 CMAKE_FLAGS += -DVINTREL_WERROR=ON
 endif
 
-.PHONY: all setup demo test test-sanitize windows test-windows install package package-lint man-text bench
+.PHONY: all setup demo test test-sanitize windows windows-zip test-windows install package package-lint man-text bench
 .PHONY: bench-micro fuzz fuzz-build fuzz-smoke clean
 
 all: $(BUILD)/build.ninja
@@ -46,6 +46,10 @@ windows:
 	./scripts/setup
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) --target vintrel
+
+## The zip for Windows users: $(WINDOWS_BUILD)/vintrel-<version>-win64.zip.
+windows-zip: windows
+	cmake --build $(WINDOWS_BUILD) --target windows-zip
 
 ## The tests built for Windows and run under Wine (a Wine prefix in $(WINDOWS_BUILD)/wine-prefix).
 test-windows: windows
