@@ -13,6 +13,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip ${VINTREL_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VINTREL_ZIP_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vintrel> ${VINTREL_ZIP_STAGE}/vintrel.exe
+  # The static runtime brings its debugging sections along; users need none.
+  COMMAND ${CMAKE_STRIP} ${VINTREL_ZIP_STAGE}/vintrel.exe
   COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${VINTREL_ZIP_STAGE}/README.txt
           -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${VINTREL_MAN_TEXT} ${VINTREL_ZIP_STAGE}/vintrel.txt
