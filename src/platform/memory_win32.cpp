@@ -1,9 +1,5 @@
 #include "platform/memory.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // the C++ library for MinGW defines it already
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace vintrel::platform {
