@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace vintrel::test {
 namespace {
