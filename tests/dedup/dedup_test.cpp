@@ -33,9 +33,7 @@ struct DedupCase {
 
 TEST(SkipDuplicateLinesTest, KeepsEachTrimmedLineOnceInOrderOfFirstOccurrence) {
   const std::vector<DedupCase> cases = {
-      {"heading only",
-       "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n",
-       "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n"},
+      {"heading only", test::kHeading, test::kReducedHeading},
       {"repeats, white space and case", "A\tx\r\n  A\tx \t\r\nB\tx\r\na\tx\r\nA\tx\r\n",
        "A\tx\r\nB\tx\r\na\tx\r\n"},
       {"blank lines become one blank", "\r\n   \r\nx\r\n\t\r\n", " \r\nx\r\n"},

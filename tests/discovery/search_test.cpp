@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fault_support.h"
 #include "support/test_support.h"
 
 namespace vintrel {
@@ -200,21 +201,13 @@ TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {
   constexpr int kDepth = 1500;
   std::string relative;
   std::vector<std::string> expected;
-  int fd = open(dir_.root.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  for (int level = 1; level <= kDepth; ++level) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    ASSERT_GE(next, 0);
-    fd = next;
+  test::MakeDeepFolders(dir_.root, "d", kDepth, [&](int folder_fd, int level) {
     relative += "d/";
     if (level == 1000 || level == kDepth) {
-      Touch(relative + kDay + ".log");
+      test::WriteFileAt(folder_fd, std::string(kDay) + ".log", "x\n");
       expected.push_back(At(relative + kDay + ".log"));
     }
-  }
-  close(fd);
+  });
 
   const SearchResult result = Search(At(""));
   EXPECT_EQ(result.sources, expected);

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace vintrel::test {
 namespace {
@@ -80,12 +80,10 @@ TEST(RunControlEndToEnd, FailedMergeKeepsEverySourceEvenWithDelsource) {
 TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
-  WriteFile(dir.Path("bin/zenity"),
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\necho BOX\n");
-  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  const std::string path = FakeDesktopProgram(
+      dir, "zenity", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\necho BOX\n");
   MakeFolders(dir.Path("logs"));
-  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"},
-                                     {"DISPLAY=:99", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"DISPLAY=:99", path});
   EXPECT_EQ(r.status, 253);
   EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\nPress any key\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
@@ -94,12 +92,11 @@ TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
 TEST(RunControlEndToEnd, ShowAfterSuccessHandsTheResultToTheDesktop) {
   TempDir dir;
   const std::string record = dir.Path("opened");
-  WriteFile(dir.Path("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n%s\\n' \"$(pwd)\" \"$1\" > '" + record + ".part'\n" +
-                                          "mv '" + record + ".part' '" + record + "'\n");
-  chmod(dir.Path("bin/xdg-open").c_str(), 0755);
+  const std::string path = FakeDesktopProgram(dir, "xdg-open",
+                                              "printf '%s\\n%s\\n' \"$(pwd)\" \"$1\" > '" + record + ".part'\n" +
+                                                  "mv '" + record + ".part' '" + record + "'\n");
   WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
-  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"},
-                                     {"PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {path});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
   // The opener is not waited for.
@@ -110,11 +107,10 @@ TEST(RunControlEndToEnd, ShowAfterSuccessHandsTheResultToTheDesktop) {
 TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
-  WriteFile(dir.Path("bin/zenity"), "#!/bin/sh\necho called > '" + record + "'\n");
-  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  const std::string path = FakeDesktopProgram(dir, "zenity", "echo called > '" + record + "'\n");
   MakeFolders(dir.Path("logs"));
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/SHOW"},
-                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"});
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", path});
   EXPECT_EQ(r.status, 253);
   EXPECT_NE(r.out.find("Filemerge error!\nError: -3\n"), std::string::npos);
   EXPECT_FALSE(FileExists(record));
@@ -123,10 +119,9 @@ TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
 TEST(RunControlEndToEnd, OptionsAreWholeArgumentsFromTheFifthOn) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
-  WriteFile(dir.Path("bin/zenity"), "#!/bin/sh\necho called > '" + record + "'\n");
-  chmod(dir.Path("bin/zenity").c_str(), 0755);
+  const std::string path = FakeDesktopProgram(dir, "zenity", "echo called > '" + record + "'\n");
   MakeFolders(dir.Path("logs"));
-  const std::vector<std::string> env{"DISPLAY=:99", "PATH=" + dir.Path("bin") + ":/usr/bin:/bin"};
+  const std::vector<std::string> env{"DISPLAY=:99", path};
   // None of these is the show option; "/show" in fourth place is the output name.
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "/show", "-show", "show", "/sh",
                                       "/show=1", "/show "},

@@ -13,8 +13,6 @@
 namespace vintrel::test {
 namespace {
 
-const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
-
 std::string Expected(const std::string& name) {
   return ReadFile(std::string(VINTREL_TEST_DATA) + "/expected/" + name);
 }
@@ -176,7 +174,7 @@ TEST(WholeRunEndToEnd, ByteOrderMarksLoseNoEntry) {
       "A\t05/24/2019\t12:00:02\tthird\r\n";
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + entries);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")),
-            "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n" + entries);
+            kReducedHeading + entries);
 }
 
 TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
@@ -211,7 +209,7 @@ TEST(WholeRunEndToEnd, DeepFolderPathsGiveNamesAndBackups) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(ReadFile(base + "/out.bak"), kHeading + "SYS-A\t" + line);
   EXPECT_EQ(ReadFile(base + "/out.txt"),
-            "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\nSYS-A\t" + line);
+            kReducedHeading + "SYS-A\t" + line);
 }
 
 }  // namespace
