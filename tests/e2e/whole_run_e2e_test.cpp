@@ -17,7 +17,7 @@ std::string Expected(const std::string& name) {
 // A copy of a sample tree, so that runs may change it.
 std::string CopyExample(const TempDir& dir, const std::string& layout) {
   const std::string base = dir.Path(layout);
-  std::filesystem::copy(std::string(VINTREL_SOURCE_DIR) + "/examples/" + layout, base,
+  std::filesystem::copy(FsPath(std::string(VINTREL_SOURCE_DIR) + "/examples/" + layout), FsPath(base),
                         std::filesystem::copy_options::recursive);
   return base;
 }

@@ -19,16 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Paths are UTF-8 in the program and in the tests; a narrow std::filesystem
-// path would be read in the ANSI code page on Windows.
-fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
 std::string Utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
 }  // namespace
+
+fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string NativePath(std::string path) {
   for (char& c : path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ inline const std::string kHeading =
     "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
 inline const std::string kReducedHeading =
     "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n";
+
+/// The std::filesystem form of the UTF-8 path `utf8` (a narrow path would be
+/// read in the ANSI code page on Windows).
+std::filesystem::path FsPath(const std::string& utf8);
 
 /// `path` with each "/" written as the platform's separator, as the program
 /// builds the paths it reports.
