@@ -30,8 +30,9 @@ TEST(WholeRunEndToEnd, SourceHeldByItsWriterIsSkippedAndKept) {
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
 }
 
-// The rerun above, with the first run's result met by its name and also
-// through a link of the day in a folder of its own.
+// A nightly job run twice for a day: the second run finds the first one's
+// result by its name and through a link in a folder of its own, and must
+// leave it as it is.
 TEST(WholeRunEndToEnd, RerunMeetingTheResultThroughALinkKeepsIt) {
   struct Case {
     const char* layout;
