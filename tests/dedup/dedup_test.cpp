@@ -6,23 +6,32 @@
 #include <gtest/gtest.h>
 
 #include "dedup/line_index.h"
+#include "platform/path.h"
 #include "support/test_support.h"
 
 namespace vintrel {
 namespace {
 
 TEST(BackupPathTest, ReplacesTheLastExtensionInTheSameFolder) {
+  const std::string too_long(platform::MaxNameLength() + 1, 'x');
+  // "/" stands for the platform's separator.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/logs/day.txt", "/logs/day.bak"},
       {"/logs/day", "/logs/day.bak"},
       {"/logs/day.2019.txt", "/logs/day.2019.bak"},
       {"/logs/day.bak", "/logs/day.bak"},
       {"/lo.gs/day", "/lo.gs/day.bak"},
-      {"/logs/" + std::string(300, 'x') + ".txt", ""},  // no name beside the output to use
+      {"/logs/" + too_long + ".txt", ""},  // no name beside the output to use
       {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/day.txt",
        "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/day.bak"},
   };
-  for (const auto& [output, backup] : cases) EXPECT_EQ(BackupPath(output), backup) << output;
+  for (const auto& [output, backup] : cases) {
+    EXPECT_EQ(BackupPath(test::NativePath(output)), test::NativePath(backup)) << output;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(BackupPath("D:\\logs\\day.txt"), "D:\\logs\\day.bak");
+  EXPECT_EQ(BackupPath("D:day.txt"), "D:day.bak");
+#endif
 }
 
 struct DedupCase {
@@ -33,9 +42,7 @@ struct DedupCase {
 
 TEST(SkipDuplicateLinesTest, KeepsEachTrimmedLineOnceInOrderOfFirstOccurrence) {
   const std::vector<DedupCase> cases = {
-      {"heading only",
-       "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n",
-       "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n"},
+      {"heading only", test::kHeading, test::kReducedHeading},
       {"repeats, white space and case", "A\tx\r\n  A\tx \t\r\nB\tx\r\na\tx\r\nA\tx\r\n",
        "A\tx\r\nB\tx\r\na\tx\r\n"},
       {"blank lines become one blank", "\r\n   \r\nx\r\n\t\r\n", " \r\nx\r\n"},

@@ -1,86 +1,15 @@
 #include "discovery/search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/search_support.h"
 #include "support/test_support.h"
 
 namespace vintrel {
 namespace {
-
-constexpr char kDay[] = "20190524";
-
-struct SearchResult {
-  std::vector<std::string> sources;
-  int folders_entered = 0;  // "-> Search files..." lines
-  int returned = 0;
-};
-
-int CountSearchLines(const std::string& out) {
-  int lines = 0;
-  for (std::size_t pos = 0; (pos = out.find("-> Search files...\n", pos)) != std::string::npos; ++pos) ++lines;
-  return lines;
-}
-
-SearchResult Search(const std::string& folder, const std::string& filterDate = kDay) {
-  SearchResult result;
-  testing::internal::CaptureStdout();
-  result.returned = SearchFiles(folder, 0, filterDate, result.sources);
-  result.folders_entered = CountSearchLines(testing::internal::GetCapturedStdout());
-  return result;
-}
-
-class SearchTest : public testing::Test {
- protected:
-  void Touch(const std::string& relative) { test::WriteFile(dir_.Path(relative), "x\n"); }
-  std::string At(const std::string& relative) const { return dir_.Path(relative); }
-  std::vector<std::string> AtAll(const std::vector<std::string>& relatives) const {
-    std::vector<std::string> paths;
-    for (const std::string& relative : relatives) paths.push_back(At(relative));
-    return paths;
-  }
-  test::TempDir dir_;
-};
-
-TEST_F(SearchTest, SelectsLogFilesByExtensionAndDatePart) {
-  const std::vector<std::string> names = {
-      "20190524.log",     "20190524 - SYS-A.log", "20190524-2.LOG",  "20190524 .log",
-      "20190524.Log",     "20190523 - SYS-A.log", "-20190524.log",   "2019-05-24.log",
-      "20190524.old.log", "20190524.log.bak",     "20190524.txt",    "20190524",
-      ".log",             " - x.log",             "-.log",           "\t20190524\t- y.log",
-  };
-  for (const std::string& name : names) Touch(name);
-  test::MakeFolders(At("20190524.log.d/20190524.log"));  // a folder is never a source
-
-  struct Row {
-    std::string filterDate;
-    std::vector<std::string> selected;  // in name order
-  };
-  const std::vector<Row> rows = {
-      {kDay,
-       {"\t20190524\t- y.log", "20190524 - SYS-A.log", "20190524 .log", "20190524-2.LOG", "20190524.Log",
-        "20190524.log"}},
-      {"20190523", {"20190523 - SYS-A.log"}},
-      {" 20190524", {}},
-      {"", {" - x.log", ".log"}},
-      {"-", {"-.log"}},
-      {"2019", {"2019-05-24.log"}},
-  };
-  for (const Row& row : rows) {
-    const SearchResult result = Search(At(""), row.filterDate);
-    EXPECT_EQ(result.sources, AtAll(row.selected)) << "filter: \"" << row.filterDate << "\"";
-    EXPECT_EQ(result.folders_entered, 3);
-  }
-}
 
 TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   Touch("1/20190524.log");
@@ -107,48 +36,6 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   EXPECT_EQ(returned, 8);
 }
 
-TEST_F(SearchTest, TrimsOnlyTheBaseFolder) {
-  Touch("SYS-A/20190524.log");
-  Touch("SYS-B /20190524.log");
-  Touch("   /20190524.log");
-  const std::vector<std::string> expected = AtAll({"   /20190524.log", "SYS-A/20190524.log", "SYS-B /20190524.log"});
-
-  for (const std::string& base : {dir_.root, dir_.root + "/", " \t" + dir_.root + "  "}) {
-    const SearchResult result = Search(base);
-    EXPECT_EQ(result.sources, expected) << "base: \"" << base << "\"";
-    EXPECT_EQ(result.folders_entered, 4);
-  }
-}
-
-TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
-  Touch("~TmpRemote/20190524.log");
-  Touch("a/~TmpRemote/b/20190524.log");
-  Touch("a/~tmpremote/20190524.log");
-  Touch("~TmpRemote2/20190524.log");
-  Touch("~TmpRemote.log");  // a file of that name is no folder to skip, and no source
-
-  SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 4);
-
-  // The base folder itself is searched whatever its name.
-  result = Search(At("~TmpRemote"));
-  EXPECT_EQ(result.sources, AtAll({"~TmpRemote/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 1);
-}
-
-TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
-  Touch("sys/20190524.log");
-  ASSERT_EQ(symlink("..", At("sys/up").c_str()), 0);
-  ASSERT_EQ(symlink(".", At("sys/self").c_str()), 0);
-  ASSERT_EQ(symlink("sys", At("linked").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", At("dangling").c_str()), 0);
-
-  const SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, AtAll({"linked/20190524.log", "sys/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 3);
-}
-
 TEST_F(SearchTest, MissingOrEmptyBaseFolderGivesNothing) {
   SearchResult result = Search(At("missing"));
   EXPECT_TRUE(result.sources.empty());
@@ -163,62 +50,6 @@ TEST_F(SearchTest, MissingOrEmptyBaseFolderGivesNothing) {
   EXPECT_EQ(SearchFiles(" \t ", 0, kDay, sources), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(sources.size(), 1u);
-}
-
-TEST_F(SearchTest, UnreadableFolderContributesNothing) {
-  Touch("a/20190524.log");
-  Touch("b/20190524.log");
-  Touch("c/20190524.log");
-  ASSERT_EQ(chmod(At("b").c_str(), 0), 0);
-  // Permissions do not stop root: search as nobody, in a child process.
-  ASSERT_EQ(chmod(dir_.root.c_str(), 0755), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(out[0]);
-    dup2(out[1], 1);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    std::vector<std::string> sources;
-    SearchFiles(At(""), 0, kDay, sources);
-    _exit(sources == AtAll({"a/20190524.log", "c/20190524.log"}) ? 0 : 1);
-  }
-  close(out[1]);
-  std::string printed;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges";
-  EXPECT_EQ(CountSearchLines(printed), 4);  // the unreadable folder is entered too
-}
-
-TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {
-  constexpr int kDepth = 1500;
-  std::string relative;
-  std::vector<std::string> expected;
-  int fd = open(dir_.root.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  for (int level = 1; level <= kDepth; ++level) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    ASSERT_GE(next, 0);
-    fd = next;
-    relative += "d/";
-    if (level == 1000 || level == kDepth) {
-      Touch(relative + kDay + ".log");
-      expected.push_back(At(relative + kDay + ".log"));
-    }
-  }
-  close(fd);
-
-  const SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, expected);
-  EXPECT_EQ(result.folders_entered, kDepth + 1);
 }
 
 }  // namespace

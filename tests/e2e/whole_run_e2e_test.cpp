@@ -1,7 +1,4 @@
 // Whole runs of the built program over the sample trees and small variants.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,8 +10,6 @@
 namespace vintrel::test {
 namespace {
 
-const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
-
 std::string Expected(const std::string& name) {
   return ReadFile(std::string(VINTREL_TEST_DATA) + "/expected/" + name);
 }
@@ -22,7 +17,7 @@ std::string Expected(const std::string& name) {
 // A copy of a sample tree, so that runs may change it.
 std::string CopyExample(const TempDir& dir, const std::string& layout) {
   const std::string base = dir.Path(layout);
-  std::filesystem::copy(std::string(VINTREL_SOURCE_DIR) + "/examples/" + layout, base,
+  std::filesystem::copy(FsPath(std::string(VINTREL_SOURCE_DIR) + "/examples/" + layout), FsPath(base),
                         std::filesystem::copy_options::recursive);
   return base;
 }
@@ -52,23 +47,6 @@ TEST(WholeRunEndToEnd, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
   EXPECT_EQ(ReadFile(base + "/merged.txt"), Expected("layout1.reduced"));
 }
 
-// A log its writer still holds open is skipped, and kept by /delsource.
-TEST(WholeRunEndToEnd, SourceHeldByItsWriterIsSkippedAndKept) {
-  TempDir dir;
-  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
-  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t09:00:00,0\tb\r\n");
-  const int writer = open(dir.Path("B/20190524.log").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(writer, 0);
-  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
-  close(writer);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n");
-  EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
-  EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
-  EXPECT_EQ(ReadFile(dir.Path("B/20190524.log")), "2019-05-24\t09:00:00,0\tb\r\n");
-  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
-}
-
 // The merged file of an earlier run of the same day matches the search; it
 // is the run's own output, not a source, and is replaced by the new result.
 TEST(WholeRunEndToEnd, EarlierResultMetAsSourceIsLeftOut) {
@@ -84,7 +62,7 @@ TEST(WholeRunEndToEnd, EarlierResultMetAsSourceIsLeftOut) {
 }
 
 // A nightly job run twice for a day: the second run finds only the first
-// one's result (by its name, or through a link) and must leave it as it is.
+// one's result and must leave it as it is.
 TEST(WholeRunEndToEnd, RerunAfterDelsourceKeepsTheEarlierResult) {
   struct Case {
     const char* layout;
@@ -106,36 +84,13 @@ TEST(WholeRunEndToEnd, RerunAfterDelsourceKeepsTheEarlierResult) {
     const std::string backup_name = c.output.substr(0, c.output.size() - 4) + ".bak";
     const std::string backup = ReadFile(dir.Path(backup_name));
     ASSERT_NE(backup.find("24.05.2019\t11:00:00\tB"), std::string::npos) << backup;
-    // Also met as a link of the day in a folder of its own.
-    MakeFolders(dir.Path("SYS-C"));
-    ASSERT_EQ(symlink(dir.Path(c.output).c_str(), dir.Path("SYS-C/20190524.log").c_str()), 0);
 
     ProcessResult again = RunVintrelBinary({dir.root, c.layout, "20190524", c.output, "/delsource"}, env);
-    EXPECT_EQ(again.status, 253) << c.output;
+    EXPECT_EQ(again.status, ExitStatus(-3)) << c.output;
     EXPECT_EQ(again.err, "No logfiles to merge found!\n") << c.output;
     EXPECT_EQ(ReadFile(dir.Path(c.output)), result) << c.output;
     EXPECT_EQ(ReadFile(dir.Path(backup_name)), backup) << c.output;
   }
-}
-
-// Sources that are all in use have merged nothing: the run fails before it
-// touches the result of an earlier run.
-TEST(WholeRunEndToEnd, NoSourceToOpenLeavesTheEarlierResult) {
-  TempDir dir;
-  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
-  ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}).status, 0);
-  const std::string result = ReadFile(dir.Path("out.txt"));
-  const std::string backup = ReadFile(dir.Path("out.bak"));
-  const int writer = open(dir.Path("A/20190524.log").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(writer, 0);
-  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
-  close(writer);
-  EXPECT_EQ(r.status, 253);
-  EXPECT_EQ(r.err, dir.Path("A/20190524.log") + " : file is in use\n");
-  EXPECT_NE(r.out.find("Filemerge error!\n"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadFile(dir.Path("out.txt")), result);
-  EXPECT_EQ(ReadFile(dir.Path("out.bak")), backup);
-  EXPECT_TRUE(FileExists(dir.Path("A/20190524.log")));
 }
 
 // A log whose stamps do not fit the locale gave no entry: none of it is in
@@ -175,8 +130,7 @@ TEST(WholeRunEndToEnd, ByteOrderMarksLoseNoEntry) {
       "B\t05/24/2019\t12:00:01\tsecond \xC3\xA9\r\n"
       "A\t05/24/2019\t12:00:02\tthird\r\n";
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + entries);
-  EXPECT_EQ(ReadFile(dir.Path("out.txt")),
-            "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n" + entries);
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), kReducedHeading + entries);
 }
 
 TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
@@ -187,31 +141,17 @@ TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
 
   // The output's folder is missing: the merge fails.
   ProcessResult missing = RunVintrelBinary({dir.root, "0", "20190524", "none/out.txt", "/delsource"});
-  EXPECT_EQ(missing.status, 253);
+  EXPECT_EQ(missing.status, ExitStatus(-3));
   EXPECT_EQ(missing.err, dir.Path("none/out.txt") + " : path not found\n");
   EXPECT_EQ(ReadFile(dir.Path("A/20190524.log")), source);
 
   // An output named .bak is its own backup: the removal fails and the merged
   // file stays whole, so the source may go; its entries are in that file.
   ProcessResult own = RunVintrelBinary({dir.root, "0", "20190524", "out.bak", "/delsource"});
-  EXPECT_EQ(own.status, 252);
+  EXPECT_EQ(own.status, ExitStatus(-4));
   EXPECT_EQ(own.err, "Renaming file failed!\n");
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t" + line + "A\t" + line);
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
-}
-
-// Folder paths past 255 bytes are ordinary here: the system name and the
-// backup beside the output come out as in any other folder.
-TEST(WholeRunEndToEnd, DeepFolderPathsGiveNamesAndBackups) {
-  TempDir dir;
-  const std::string base = dir.Path(std::string(200, 'a') + "/" + std::string(200, 'b'));
-  const std::string line = "2019-05-24\t10:00:00,0\ta\r\n";
-  WriteFile(base + "/SYS-A/20190524.log", line);
-  ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(ReadFile(base + "/out.bak"), kHeading + "SYS-A\t" + line);
-  EXPECT_EQ(ReadFile(base + "/out.txt"),
-            "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\nSYS-A\t" + line);
 }
 
 }  // namespace

@@ -106,8 +106,6 @@ std::vector<bool> ReadWhole(const std::vector<SourceOutcome>& outcomes) {
   return flags;
 }
 
-const std::string kHeading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
-
 TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   test::TempDir dir;
   // A and C are out of order; their later entries still come after the
@@ -119,7 +117,7 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
                          dir.Path("out.txt"), &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")),
-            kHeading +
+            test::kHeading +
                 "B\t2019-05-24\t09:30:00,0\tb1\r\n"
                 "C\t2019-05-24\t09:30:00,-1\tc1\r\n"
                 "C\t2019-05-24\t\tc2\r\n"
@@ -139,7 +137,7 @@ TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ok);
   EXPECT_EQ(err, dir.Path("B/day.log") + " : not a file\n" + dir.Path("C/day.log") + " : path not found\n");
-  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading + "A\t2019-05-24\t10:00:00,0\ta1\r\n");
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading + "A\t2019-05-24\t10:00:00,0\ta1\r\n");
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, false, false}));
 }
 
@@ -176,7 +174,7 @@ TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
   ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"),
                              dir.Path("D/day.log")},
                          dir.Path("out.txt"), &outcomes));
-  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), kHeading);
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading);
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true, true}));
   // Text of which nothing reached the merged file, as opposed to no text at all.
   std::vector<bool> text_without_entry;

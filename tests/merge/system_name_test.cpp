@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path.h"
+#include "support/test_support.h"
+
 namespace vintrel {
 namespace {
 
@@ -14,6 +17,8 @@ TEST(GetSystemNameTest, FolderAndFileNameRules) {
     int32_t layout;
     std::string name;
   };
+  const std::string too_long(platform::MaxNameLength() + 1, 'x');
+  // "/" stands for the platform's separator.
   const std::vector<Row> rows = {
       {"/logs/SYS-A/20190524.log", 0, "SYS-A"},
       {"/logs/Plant 2/SYS-A/20190524.log", 0, "SYS-A"},
@@ -32,16 +37,24 @@ TEST(GetSystemNameTest, FolderAndFileNameRules) {
       {"/logs/-SYS-A.log", 1, "-SYS-A"},
       {"/logs/20190524 - SYS-A.log", 2, "SYS-A"},
       {"/logs/20190524 - SYS-A.log", -1, "SYS-A"},
-      {"/logs/" + std::string(256, 'x') + ".log", 0, ""},
-      {"/logs/" + std::string(256, 'x') + ".log", 1, ""},
+      {"/logs/" + too_long + ".log", 0, ""},
+      {"/logs/" + too_long + ".log", 1, ""},
       // Deep folders: only each name on the way has a limit.
       {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/SYS-A/20190524.log", 0, "SYS-A"},
       {"/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/20190524 - SYS-A.log", 1, "SYS-A"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(GetSystemName(row.path, row.layout), row.name)
-        << row.path << " layout " << row.layout;
+    const std::string path = test::NativePath(row.path);
+    EXPECT_EQ(GetSystemName(path, row.layout), row.name) << path << " layout " << row.layout;
   }
+#ifdef _WIN32
+  EXPECT_EQ(GetSystemName("D:\\logs\\SYS-A\\20190524.log", 0), "SYS-A");
+  EXPECT_EQ(GetSystemName("D:/logs/SYS-A/20190524.log", 0), "SYS-A");
+  EXPECT_EQ(GetSystemName("D:\\20190524.log", 0), "");
+  EXPECT_EQ(GetSystemName("D:\\logs\\20190524 - SYS-A.log", 1), "SYS-A");
+#else
+  EXPECT_EQ(GetSystemName("/logs/SYS\\A/20190524.log", 0), "SYS\\A");  // a backslash is part of the name
+#endif
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace vintrel::platform {
 namespace {

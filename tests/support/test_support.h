@@ -1,9 +1,26 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vintrel::test {
+
+/// The merged file's heading, and the same heading as the duplicate removal
+/// leaves it (lines trimmed, the blank line as one blank).
+inline const std::string kHeading =
+    "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
+inline const std::string kReducedHeading =
+    "Orlavi: Version 2, 3, 1, 0\r\n \r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\r\n";
+
+/// The std::filesystem form of the UTF-8 path `utf8` (a narrow path would be
+/// read in the ANSI code page on Windows).
+std::filesystem::path FsPath(const std::string& utf8);
+
+/// `path` with each "/" written as the platform's separator, as the program
+/// builds the paths it reports.
+std::string NativePath(std::string path);
 
 /// A fresh folder for one test; removed afterwards unless the test failed,
 /// in which case its path is printed and it is kept for a look.
@@ -12,30 +29,38 @@ struct TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  /// Path of `relative` inside the folder ("" gives the folder with "/").
+  /// Path of `relative` inside the folder, its "/" written as the platform's
+  /// separator ("" gives the folder with a separator at the end).
   std::string Path(const std::string& relative = "") const;
-  std::string root;  // without trailing "/"
+  std::string root;  // UTF-8, without a separator at the end
 };
 
-/// Writes `bytes` to `path`, creating missing folders.
+/// Writes `bytes` to `path`, creating missing folders. Paths are UTF-8.
 void WriteFile(const std::string& path, const std::string& bytes);
 /// The file's bytes; "" for a missing file (see FileExists).
 std::string ReadFile(const std::string& path);
+/// True when anything is at `path`, a dangling link included.
 bool FileExists(const std::string& path);
 void MakeFolders(const std::string& path);
 
 struct ProcessResult {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;  // see RunProgram
   std::string out;
   std::string err;
 };
 
-/// Runs `argv` (argv[0] a path) without a controlling terminal, standard input
-/// on /dev/null, `env` added to the environment ("NAME=value"), in `cwd` when
-/// not empty, and collects its output.
+/// Runs `argv` (argv[0] a path) without a terminal to wait on, standard input
+/// empty, `env` added to the inherited environment ("NAME=value"), in `cwd`
+/// when not empty, and collects its output. The status is what a caller of
+/// the platform sees: on POSIX the exit status or 128 + the signal, on
+/// Windows the whole exit code as a signed number.
 ProcessResult RunProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
                          const std::string& cwd = "");
+
+/// The status RunProgram reports for a program that returned `result` from
+/// main: its low 8 bits on POSIX (-1 is 255), the value itself on Windows.
+int ExitStatus(int32_t result);
 
 /// Runs the built vintrel with `args`.
 ProcessResult RunVintrelBinary(const std::vector<std::string>& args,
@@ -44,18 +69,5 @@ ProcessResult RunVintrelBinary(const std::vector<std::string>& args,
 
 /// Path of the built vintrel program.
 std::string VintrelBinary();
-
-/// Makes the locale `name` (e.g. "de_DE") in encoding `charmap` (e.g.
-/// "ISO-8859-1") the process locale for one scope, built from the system's
-/// locale sources into a private folder; the "C" locale comes back afterwards.
-/// `ok` is false when the sources or localedef are missing.
-struct ScopedLocale {
-  ScopedLocale(const std::string& name, const std::string& charmap);
-  ~ScopedLocale();
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-  TempDir folder;
-  bool ok = false;
-};
 
 }  // namespace vintrel::test

@@ -1,12 +1,12 @@
 #include "text/text_helpers.h"
 
-#include <optional>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/path.h"
 #include "support/test_support.h"
 
 namespace vintrel {
@@ -42,17 +42,27 @@ TEST(TextHelpersTest, NormalizeFolderTrimsAndEndsInOneSlash) {
     bool ok;
     std::string normalized;
   };
-  const std::vector<Row> rows = {
+  // "/" stands for the platform's separator.
+  std::vector<Row> rows = {
       {"/logs", true, "/logs/"},
       {"/logs/", true, "/logs/"},
       {"  /logs \t", true, "/logs/"},
       {"logs", true, "logs/"},
       {"/", true, "/"},
-      {"C:\\logs\\", true, "C:\\logs\\/"},  // a backslash is part of the name
       {"/SYS-A /", true, "/SYS-A /"},
       {"", false, ""},
       {" \t\r\n", false, ""},
   };
+  for (Row& row : rows) {
+    row.folder = test::NativePath(row.folder);
+    row.normalized = test::NativePath(row.normalized);
+  }
+#ifdef _WIN32
+  rows.push_back({"D:\\logs\\", true, "D:\\logs\\"});
+  rows.push_back({"D:/logs/", true, "D:/logs/\\"});  // only the platform's own separator ends a folder
+#else
+  rows.push_back({"C:\\logs\\", true, "C:\\logs\\/"});  // a backslash is part of the name
+#endif
   for (const Row& row : rows) {
     std::string folder = row.folder;
     EXPECT_EQ(NormalizeFolder(folder), row.ok) << "folder: " << row.folder;
@@ -64,10 +74,12 @@ TEST(TextHelpersTest, SplitPathGivesDirectoryNameAndExtension) {
   struct Row {
     std::string path;
     std::string dir, fname, ext;
+    std::string drive = "";
   };
-  const std::string name255(255, 'n');
-  const std::string name256(256, 'n');
-  const std::vector<Row> rows = {
+  const std::string longest(platform::MaxNameLength(), 'n');
+  const std::string too_long(platform::MaxNameLength() + 1, 'n');
+  // "/" stands for the platform's separator.
+  std::vector<Row> rows = {
       {"/logs/Alpha/20190524.log", "/logs/Alpha/", "20190524", ".log"},
       {"/logs/20190524 - Alpha.log", "/logs/", "20190524 - Alpha", ".log"},
       {"20190524", "", "20190524", ""},
@@ -76,18 +88,28 @@ TEST(TextHelpersTest, SplitPathGivesDirectoryNameAndExtension) {
       {".log", "", "", ".log"},
       {"/logs/", "/logs/", "", ""},
       {"", "", "", ""},
-      {"D:\\logs\\a.log", "", "D:\\logs\\a", ".log"},  // no drives, no backslash separators
       {"name.", "", "name", "."},
-      {"/" + name255 + ".log", "/", name255, ".log"},
-      {"/" + name256 + ".log", "", "", ""},
-      {"/" + name256 + "/x.log", "", "", ""},         // a folder name of 256 bytes
-      {"/" + name255 + "/" + name255 + "/x.log", "/" + name255 + "/" + name255 + "/", "x", ".log"},
-      {"/a/x." + name255, "", "", ""},                // extension of 256 bytes
+      {"/" + longest + ".log", "/", longest, ".log"},
+      {"/" + too_long + ".log", "", "", ""},
+      {"/" + too_long + "/x.log", "", "", ""},  // a folder name too long
+      {"/" + longest + "/" + longest + "/x.log", "/" + longest + "/" + longest + "/", "x", ".log"},
+      {"/a/x." + longest, "", "", ""},  // an extension too long, its dot included
   };
+  for (Row& row : rows) {
+    row.path = test::NativePath(row.path);
+    row.dir = test::NativePath(row.dir);
+  }
+#ifdef _WIN32
+  rows.push_back({"D:\\logs\\Alpha\\20190524.log", "\\logs\\Alpha\\", "20190524", ".log", "D:"});
+  rows.push_back({"D:/logs/a.log", "/logs/", "a", ".log", "D:"});
+  rows.push_back({"D:", "", "", "", "D:"});
+#else
+  rows.push_back({"D:\\logs\\a.log", "", "D:\\logs\\a", ".log"});  // no drives, no backslash separators
+#endif
   for (const Row& row : rows) {
     std::string drive = "old", dir = "old", fname = "old", ext = "old";
     SplitPath(row.path, drive, dir, fname, ext);
-    EXPECT_EQ(drive, "") << "path: " << row.path;
+    EXPECT_EQ(drive, row.drive) << "path: " << row.path;
     EXPECT_EQ(dir, row.dir) << "path: " << row.path;
     EXPECT_EQ(fname, row.fname) << "path: " << row.path;
     EXPECT_EQ(ext, row.ext) << "path: " << row.path;
@@ -178,55 +200,6 @@ TEST(TextHelpersTest, EqualsApartFromCase) {
   for (const Row& row : rows) {
     EXPECT_EQ(TextEqualsNoCase(row.a, row.b), row.no_case) << row.a << " / " << row.b;
   }
-}
-
-// Switches the process locale for one test, and the helpers' tables with it.
-class TextLocaleTest : public testing::Test {
- protected:
-  bool Use(const std::string& name, const std::string& charmap) {
-    locale_.emplace(name, charmap);
-    AdoptTextLocale();
-    return locale_->ok;
-  }
-  void TearDown() override {
-    locale_.reset();
-    AdoptTextLocale();
-  }
-  std::optional<test::ScopedLocale> locale_;
-};
-
-TEST_F(TextLocaleTest, SingleByteLettersFoldAsTheLocaleSays) {
-  if (!Use("de_DE", "ISO-8859-1")) GTEST_SKIP() << "no de_DE locale sources";
-  EXPECT_TRUE(TextEqualsNoCase("\xC4rger", "\xE4RGER"));
-  EXPECT_TRUE(TextEqualsNoCase("/SHOW", "/show"));
-  EXPECT_FALSE(TextEqualsNoCase("\xC4", "A"));
-  EXPECT_EQ(TrimView("\xA0x\xA0 "), "\xA0x\xA0");
-}
-
-TEST_F(TextLocaleTest, AsciiLettersFoldInEveryLocale) {
-  // Here the locale's own lower case of "I" is a dotless i (0xFD).
-  if (!Use("tr_TR", "ISO-8859-9")) GTEST_SKIP() << "no tr_TR locale sources";
-  EXPECT_TRUE(TextEqualsNoCase("/DELSOURCE", "/delsource"));
-  EXPECT_FALSE(TextEqualsNoCase("I", "\xFD"));
-}
-
-TEST_F(TextLocaleTest, DoubleByteCharactersAreWalkedWhole) {
-  if (!Use("zh_CN", "GBK")) GTEST_SKIP() << "no zh_CN locale sources";
-  // "\x81\x41" and "\x81\x61" are single characters whose trail bytes look like "A" and "a".
-  const std::string upper = "\x81\x41";
-  const std::string lower = "\x81\x61";
-  EXPECT_EQ(FindChar(upper + "A", 'A'), 2);
-  EXPECT_EQ(FindChar(upper + "A", 'A', 1), 2);
-  EXPECT_EQ(FindChar(upper, 'A'), -1);
-  EXPECT_EQ(FindLastChar("A" + upper, 'A'), 0);
-  EXPECT_FALSE(TextEqualsNoCase(upper, lower));
-  EXPECT_TRUE(TextEqualsNoCase(upper + "X", upper + "x"));
-  EXPECT_EQ(TrimView(" " + upper + " "), upper);
-  std::string drive, dir, fname, ext;
-  SplitPath("/a/" + upper + ".log", drive, dir, fname, ext);
-  EXPECT_EQ(dir, "/a/");
-  EXPECT_EQ(fname, upper);
-  EXPECT_EQ(ext, ".log");
 }
 
 }  // namespace

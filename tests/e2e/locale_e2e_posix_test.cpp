@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace vintrel::test {
 namespace {
@@ -16,17 +16,16 @@ TEST(LocaleEndToEnd, DatesAreReadInTheUsersOrder) {
   // 06.05.2019 is 6 May day first, but 5 June month first; 05.06.2019 the other way round.
   WriteFile(dir.Path("logs/20190506 - A.log"), "06.05.2019\t09:00:00,0\tfrom A\r\n");
   WriteFile(dir.Path("logs/20190506 - B.log"), "05.06.2019\t08:00:00,0\tfrom B\r\n");
-  const std::string heading = "Orlavi: Version 2, 3, 1, 0\r\n\r\nSystem Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
   const std::string a = "A\t06.05.2019\t09:00:00,0\tfrom A\r\n";
   const std::string b = "B\t05.06.2019\t08:00:00,0\tfrom B\r\n";
 
   ProcessResult dmy = RunVintrelBinary({dir.Path("logs"), "1", "20190506", "merged.txt"}, {"LC_ALL=de_DE.UTF-8"});
   ASSERT_EQ(dmy.status, 0) << dmy.out << dmy.err;
-  EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), heading + a + b);
+  EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + a + b);
 
   ProcessResult mdy = RunVintrelBinary({dir.Path("logs"), "1", "20190506", "merged.txt"}, {"LC_ALL=C"});
   ASSERT_EQ(mdy.status, 0) << mdy.out << mdy.err;
-  EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), heading + b + a);
+  EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + b + a);
 }
 
 }  // namespace

@@ -28,10 +28,6 @@
 namespace vintrel::test {
 namespace {
 
-constexpr char kHeading[] =
-    "Orlavi: Version 2, 3, 1, 0\r\n"
-    "\r\n"
-    "System Name\tDate\tTime\tDuration\tEvent\tState\t\r\n";
 constexpr char kSearchLine[] = "-> Search files...\n";
 
 /// One source log: where it lies below the base folder, the system name the

@@ -1,0 +1,144 @@
+// The search over trees that only POSIX systems make: names with tabs,
+// trailing blanks or apart only by case, links, folders without permissions,
+// and trees deeper than Windows' paths reach.
+#include "discovery/search.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fault_support.h"
+#include "support/search_support.h"
+#include "support/test_support.h"
+
+namespace vintrel {
+namespace {
+
+TEST_F(SearchTest, SelectsLogFilesByExtensionAndDatePart) {
+  const std::vector<std::string> names = {
+      "20190524.log",     "20190524 - SYS-A.log", "20190524-2.LOG",  "20190524 .log",
+      "20190524.Log",     "20190523 - SYS-A.log", "-20190524.log",   "2019-05-24.log",
+      "20190524.old.log", "20190524.log.bak",     "20190524.txt",    "20190524",
+      ".log",             " - x.log",             "-.log",           "\t20190524\t- y.log",
+  };
+  for (const std::string& name : names) Touch(name);
+  test::MakeFolders(At("20190524.log.d/20190524.log"));  // a folder is never a source
+
+  struct Row {
+    std::string filterDate;
+    std::vector<std::string> selected;  // in name order
+  };
+  const std::vector<Row> rows = {
+      {kDay,
+       {"\t20190524\t- y.log", "20190524 - SYS-A.log", "20190524 .log", "20190524-2.LOG", "20190524.Log",
+        "20190524.log"}},
+      {"20190523", {"20190523 - SYS-A.log"}},
+      {" 20190524", {}},
+      {"", {" - x.log", ".log"}},
+      {"-", {"-.log"}},
+      {"2019", {"2019-05-24.log"}},
+  };
+  for (const Row& row : rows) {
+    const SearchResult result = Search(At(""), row.filterDate);
+    EXPECT_EQ(result.sources, AtAll(row.selected)) << "filter: \"" << row.filterDate << "\"";
+    EXPECT_EQ(result.folders_entered, 3);
+  }
+}
+
+TEST_F(SearchTest, TrimsOnlyTheBaseFolder) {
+  Touch("SYS-A/20190524.log");
+  Touch("SYS-B /20190524.log");
+  Touch("   /20190524.log");
+  const std::vector<std::string> expected = AtAll({"   /20190524.log", "SYS-A/20190524.log", "SYS-B /20190524.log"});
+
+  for (const std::string& base : {dir_.root, dir_.root + "/", " \t" + dir_.root + "  "}) {
+    const SearchResult result = Search(base);
+    EXPECT_EQ(result.sources, expected) << "base: \"" << base << "\"";
+    EXPECT_EQ(result.folders_entered, 4);
+  }
+}
+
+TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
+  Touch("~TmpRemote/20190524.log");
+  Touch("a/~TmpRemote/b/20190524.log");
+  Touch("a/~tmpremote/20190524.log");
+  Touch("~TmpRemote2/20190524.log");
+  Touch("~TmpRemote.log");  // a file of that name is no folder to skip, and no source
+
+  SearchResult result = Search(At(""));
+  EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 4);
+
+  // The base folder itself is searched whatever its name.
+  result = Search(At("~TmpRemote"));
+  EXPECT_EQ(result.sources, AtAll({"~TmpRemote/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 1);
+}
+
+TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
+  Touch("sys/20190524.log");
+  ASSERT_EQ(symlink("..", At("sys/up").c_str()), 0);
+  ASSERT_EQ(symlink(".", At("sys/self").c_str()), 0);
+  ASSERT_EQ(symlink("sys", At("linked").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", At("dangling").c_str()), 0);
+
+  const SearchResult result = Search(At(""));
+  EXPECT_EQ(result.sources, AtAll({"linked/20190524.log", "sys/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 3);
+}
+
+TEST_F(SearchTest, UnreadableFolderContributesNothing) {
+  Touch("a/20190524.log");
+  Touch("b/20190524.log");
+  Touch("c/20190524.log");
+  ASSERT_EQ(chmod(At("b").c_str(), 0), 0);
+  // Permissions do not stop root: search as nobody, in a child process.
+  ASSERT_EQ(chmod(dir_.root.c_str(), 0755), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], 1);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::vector<std::string> sources;
+    SearchFiles(At(""), 0, kDay, sources);
+    _exit(sources == AtAll({"a/20190524.log", "c/20190524.log"}) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string printed;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges";
+  EXPECT_EQ(CountSearchLines(printed), 4);  // the unreadable folder is entered too
+}
+
+TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {
+  constexpr int kDepth = 1500;
+  std::string relative;
+  std::vector<std::string> expected;
+  test::MakeDeepFolders(dir_.root, "d", kDepth, [&](int folder_fd, int level) {
+    relative += "d/";
+    if (level == 1000 || level == kDepth) {
+      test::WriteFileAt(folder_fd, std::string(kDay) + ".log", "x\n");
+      expected.push_back(At(relative + kDay + ".log"));
+    }
+  });
+
+  const SearchResult result = Search(At(""));
+  EXPECT_EQ(result.sources, expected);
+  EXPECT_EQ(result.folders_entered, kDepth + 1);
+}
+
+}  // namespace
+}  // namespace vintrel

@@ -1,0 +1,197 @@
+// Text files against what only POSIX systems let a test arrange: pipes,
+// devices, permissions, writers without locks, other processes, size limits
+// and descriptors swapped underneath, and paths from "/".
+#include "text/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "support/text_file_support.h"
+
+namespace vintrel {
+namespace {
+
+using test::ReadAllLines;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Pipes, devices, a NUL inside the path and permissions.
+TEST(TextFileOpen, FailuresOfPipesDevicesAndPermissionsNameTheirCause) {
+  TempDir dir;
+  WriteFile(dir.Path("file.txt"), "keep");
+  ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+  std::vector<test::FailedOpen> opens = {
+      {dir.Path("pipe"), false, platform::OpenStatus::kNotAFile, "not a file"},
+      {dir.Path("pipe"), true, platform::OpenStatus::kNotAFile, "not a file"},
+      {"/dev/null", false, platform::OpenStatus::kNotAFile, "not a file"},
+      {"/dev/null", true, platform::OpenStatus::kNotAFile, "not a file"},
+      // Cut at the NUL, the path would name file.txt.
+      {dir.Path("file.txt") + std::string(1, '\0') + "x", true, platform::OpenStatus::kOther, std::strerror(EINVAL)},
+  };
+  if (geteuid() != 0) {  // root passes every permission check
+    ASSERT_EQ(chmod(dir.Path("file.txt").c_str(), 0), 0);
+    opens.push_back({dir.Path("file.txt"), false, platform::OpenStatus::kAccessDenied, "access denied"});
+    opens.push_back({dir.Path("file.txt"), true, platform::OpenStatus::kAccessDenied, "access denied"});
+  }
+  test::ExpectFailedOpens(opens);
+  chmod(dir.Path("file.txt").c_str(), 0600);
+  EXPECT_EQ(ReadFile(dir.Path("file.txt")), "keep");
+}
+
+TEST(TextFileOpen, FullPathFoldsRelativePaths) {
+  TempDir dir;
+  test::MakeFolders(dir.Path("sub"));
+  WriteFile(dir.Path("file.txt"), "x\n");
+  // From the current folder up to the root, then down to the file by a detour.
+  std::string relative = ".";
+  for (const auto& part : std::filesystem::current_path().relative_path()) {
+    if (!part.empty()) relative += "/..";
+  }
+  relative += dir.root + "/./sub/../file.txt";
+  TextFile file;
+  OpenFailure failure;
+  ASSERT_TRUE(OpenForReading(file, relative, failure)) << relative << ": " << Describe(failure);
+  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
+  EXPECT_TRUE(Close(file));
+  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
+}
+
+TEST(TextFileExclusive, WriterWithoutLockKeepsSourceFromBeingRead) {
+  TempDir dir;
+  const std::string path = dir.Path("live.log");
+  WriteFile(path, "line\n");
+  TextFile file;
+  OpenFailure failure;
+
+  const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(OpenForReading(file, path, failure));
+  EXPECT_EQ(Describe(failure), "file is in use");
+  close(writer);
+
+  // A plain reader does not count; and the probe leaves no lease behind that
+  // would stall a writer opening the file afterwards.
+  const int reader = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  const int late_writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(late_writer, 0) << std::strerror(errno);
+  if (late_writer >= 0) close(late_writer);
+  close(reader);
+  EXPECT_TRUE(Close(file));
+}
+
+TEST(TextFileExclusive, FileHeldByAnotherProcess) {
+  TempDir dir;
+  const std::string path = dir.Path("shared.log");
+  WriteFile(path, "keep\r\n");
+  int opened[2];
+  int release[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(opened[0]);
+    close(release[1]);
+    TextFile held;
+    OpenFailure failure;
+    const char ok = OpenForReading(held, path, failure) ? '1' : '0';
+    (void)!write(opened[1], &ok, 1);
+    char ignored;
+    (void)!read(release[0], &ignored, 1);  // returns once the parent closes its end
+    _exit(0);
+  }
+  close(opened[1]);
+  close(release[0]);
+  char ok = '0';
+  ASSERT_EQ(read(opened[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+
+  for (const bool writing : {false, true}) {
+    TextFile file;
+    OpenFailure failure;
+    EXPECT_FALSE(writing ? OpenForWriting(file, path, failure) : OpenForReading(file, path, failure));
+    EXPECT_EQ(failure.reason, platform::OpenStatus::kInUse);
+  }
+  EXPECT_EQ(ReadFile(path), "keep\r\n");
+
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(opened[0]);
+  EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{"keep"});
+}
+
+TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
+  TempDir dir;
+  const std::string path = dir.Path("big.log");
+  constexpr rlim_t kLimit = 1000;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file size limit turns writes beyond it into EFBIG.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    TextFile file;
+    OpenFailure failure;
+    if (!OpenForWriting(file, path, failure)) _exit(11);
+    const std::string line(99, 'w');
+    // Full buffers are written behind the caller's back, so the error shows
+    // a few buffers later; writing must then stop.
+    for (int i = 0; i < 200000 && FileError(file) == 0; ++i) {
+      WriteText(file, line);
+      WriteText(file, "\n");
+    }
+    if (FileError(file) != EFBIG) _exit(12);
+    WriteText(file, "dropped\n");
+    if (Close(file)) _exit(13);
+    if (FileError(file) != EFBIG || DescribeError(file).empty()) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // What was written before the error stays.
+  EXPECT_EQ(ReadFile(path).size(), kLimit);
+}
+
+TEST(TextFileErrors, ReadErrorEndsReadingAndIsReported) {
+  // The process's own memory reads as a file whose first bytes (the
+  // unmapped page at address 0) fail with an I/O error.
+  const std::string path = "/proc/self/mem";
+  TextFile file;
+  OpenFailure failure;
+  if (!OpenForReading(file, path, failure)) GTEST_SKIP() << path << ": " << Describe(failure);
+  std::string line = "stale";
+  EXPECT_FALSE(ReadLine(file, line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(FileError(file), EIO);
+  EXPECT_FALSE(DescribeError(file).empty());
+  EXPECT_FALSE(Close(file));
+  EXPECT_EQ(FileError(file), EIO);  // the close keeps the first error
+}
+
+// Any other cause is described by the system's own message for it.
+TEST(TextFileDescribe, OtherCauseIsTheSystemsMessage) {
+  EXPECT_EQ(Describe(OpenFailure{platform::OpenStatus::kOther, ENOSPC, "x"}), std::strerror(ENOSPC));
+}
+
+}  // namespace
+}  // namespace vintrel
