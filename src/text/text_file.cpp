@@ -12,6 +12,7 @@
 
 #include "platform/compiler.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "text/byte_tap.h"
 #include "text/console.h"
 #include "text/line_splitter.h"
@@ -326,6 +327,17 @@ namespace {
 Fields& Of(TextFile& file) { return TextFileAccess::Of(file); }
 const Fields& Of(const TextFile& file) { return TextFileAccess::Of(file); }
 
+// Every system refuses such a name, each in its own words.
+bool HasTooLongName(std::string_view path) {
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !platform::IsPathSeparator(path[i])) continue;
+    if (i - name_start > platform::MaxNameLength()) return true;
+    name_start = i + 1;
+  }
+  return false;
+}
+
 bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextFile::Mode mode) {
   Close(textFile);
   Fields& file = Of(textFile);
@@ -343,7 +355,7 @@ bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextF
   std::string absolute;
   // The current folder is gone (or unreadable): the path leads nowhere.
   if (!platform::AbsolutePath(path, absolute)) return fail(platform::OpenStatus::kPathNotFound, 0);
-  if (absolute.size() > limit) return fail(platform::OpenStatus::kPathTooLong, 0);
+  if (absolute.size() > limit || HasTooLongName(absolute)) return fail(platform::OpenStatus::kPathTooLong, 0);
   file.fullPath = std::move(absolute);
 
   // The caller's own path is opened, so that links resolve as the system

@@ -27,7 +27,13 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   const int returned = SearchFiles(At(""), 1, kDay, sources);
   EXPECT_EQ(CountSearchLines(testing::internal::GetCapturedStdout()), 7);
   std::vector<std::string> expected = {"earlier"};
-  for (const std::string& path : AtAll({"1/20190524.log", "20190524 - B.log", "20190524 - a.log",
+  // Names in byte order; on Windows in the order NTFS keeps, ignoring case.
+#ifdef _WIN32
+  const char* const b_and_a[] = {"20190524 - a.log", "20190524 - B.log"};
+#else
+  const char* const b_and_a[] = {"20190524 - B.log", "20190524 - a.log"};
+#endif
+  for (const std::string& path : AtAll({"1/20190524.log", b_and_a[0], b_and_a[1],
                                      "20190524 - \xC3\xA4.log", "3/0/20190524.log", "3/20190524 - a.log",
                                      "3/sub/20190524.log"})) {
     expected.push_back(path);

@@ -142,7 +142,8 @@ TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
   // The output's folder is missing: the merge fails.
   ProcessResult missing = RunVintrelBinary({dir.root, "0", "20190524", "none/out.txt", "/delsource"});
   EXPECT_EQ(missing.status, ExitStatus(-3));
-  EXPECT_EQ(missing.err, dir.Path("none/out.txt") + " : path not found\n");
+  // The path as the run made it: the base folder, then the name as given.
+  EXPECT_EQ(missing.err, dir.Path() + "none/out.txt : path not found\n");
   EXPECT_EQ(ReadFile(dir.Path("A/20190524.log")), source);
 
   // An output named .bak is its own backup: the removal fails and the merged

@@ -14,6 +14,16 @@ namespace vintrel::test {
 
 namespace {
 
+std::string WithLfLineEnds(std::string text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  return lines;
+}
+
 std::wstring Wide(std::string_view text) {
   if (text.empty()) return std::wstring();
   const int length = static_cast<int>(text.size());
@@ -136,8 +146,9 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   result.status = static_cast<int32_t>(code);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
+  // A console line ends in CR LF here; the tests compare lines as on POSIX.
+  result.out = WithLfLineEnds(ReadFile(out_path));
+  result.err = WithLfLineEnds(ReadFile(err_path));
   return result;
 }
 

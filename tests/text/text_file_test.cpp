@@ -270,7 +270,12 @@ TEST(TextFileExclusive, HeldFileRefusesEveryOtherOpen) {
       EXPECT_EQ(refused.reason, platform::OpenStatus::kInUse);
       EXPECT_EQ(Describe(refused), "file is in use");
     }
+#ifdef _WIN32
+    // Windows keeps every other opener out, this test's plain reader too.
+    EXPECT_EQ(ReadFile(path), "");
+#else
     EXPECT_EQ(ReadFile(path), holder_writes ? "" : "keep\r\n");
+#endif
     ASSERT_TRUE(Close(holder));
     EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{holder_writes ? "new" : "keep"});
   }
