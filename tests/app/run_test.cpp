@@ -10,7 +10,7 @@ namespace {
 
 bool g_waited = false;
 
-TEST(RunVintrel, FrameworkFailureEndsWithTheEpilogue) {
+TEST(RunVintrelTest, FrameworkFailureEndsWithTheEpilogue) {
   g_waited = false;
   RunHooks hooks{[] { return false; }, [] { g_waited = true; }};
   testing::internal::CaptureStdout();
@@ -24,7 +24,7 @@ TEST(RunVintrel, FrameworkFailureEndsWithTheEpilogue) {
   EXPECT_TRUE(g_waited);
 }
 
-TEST(RunVintrel, UsageNeitherReportsNorWaits) {
+TEST(RunVintrelTest, UsageNeitherReportsNorWaits) {
   g_waited = false;
   RunHooks hooks{[] { return true; }, [] { g_waited = true; }};
   testing::internal::CaptureStdout();

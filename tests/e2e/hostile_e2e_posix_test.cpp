@@ -156,7 +156,7 @@ void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 // ---------------------------------------------------------------------------
 // Write errors
 
-TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
+TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
   struct Row {
     const char* name;
     bool while_merging;  // else set once the merge is done
@@ -227,7 +227,7 @@ TEST(HostileEndToEnd, FileSizeLimitWhileWritingLosesNothing) {
 }
 
 // A tmpfs of a few pages as the folder of the output: the device runs full.
-TEST(HostileEndToEnd, FullDeviceWhileWritingLosesNothing) {
+TEST(HostileEndToEndTest, FullDeviceWhileWritingLosesNothing) {
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     GTEST_SKIP() << "needs a private mount namespace for a small tmpfs: " << std::strerror(errno);
   }
@@ -287,7 +287,7 @@ TEST(HostileEndToEnd, FullDeviceWhileWritingLosesNothing) {
 // ---------------------------------------------------------------------------
 // Sources that cannot be read
 
-TEST(HostileEndToEnd, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
+TEST(HostileEndToEndTest, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
   struct Row {
     const char* name;
     const char* description;
@@ -367,7 +367,7 @@ void BecomeNobody() {
   if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
 }
 
-TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
+TEST(HostileEndToEndTest, UnreadableSourceIsNeverDeleted) {
   const bool root = geteuid() == 0;
   if (root && !CanRunAsNobody()) {
     GTEST_SKIP() << "running as root and cannot run the program as an unprivileged user";
@@ -406,7 +406,7 @@ TEST(HostileEndToEnd, UnreadableSourceIsNeverDeleted) {
 
 // Where no thread can be started (a limit on processes, as in a container),
 // the run writes and removes the repeats itself and loses nothing.
-TEST(HostileEndToEnd, NoThreadsToBeHadStillDoesTheWholeRun) {
+TEST(HostileEndToEndTest, NoThreadsToBeHadStillDoesTheWholeRun) {
   const bool root = geteuid() == 0;
   if (root && !CanRunAsNobody()) {
     GTEST_SKIP() << "running as root and cannot run the program as an unprivileged user";
@@ -453,7 +453,7 @@ std::vector<Log> ManySources(int count) {
 
 constexpr int kManySources = 3000;
 
-TEST(HostileEndToEnd, ThousandsOfSourcesPastTheSoftOpenFileLimit) {
+TEST(HostileEndToEndTest, ThousandsOfSourcesPastTheSoftOpenFileLimit) {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kManySources + 64) {
@@ -479,7 +479,7 @@ TEST(HostileEndToEnd, ThousandsOfSourcesPastTheSoftOpenFileLimit) {
   ExpectWholeRun(r, before, after, logs);
 }
 
-TEST(HostileEndToEnd, SourcesBeyondTheHardOpenFileLimitAreKept) {
+TEST(HostileEndToEndTest, SourcesBeyondTheHardOpenFileLimitAreKept) {
   TempDir dir;
   const std::string base = dir.Path("base");
   const std::vector<Log> logs = ManySources(kManySources);
@@ -518,7 +518,7 @@ TEST(HostileEndToEnd, SourcesBeyondTheHardOpenFileLimitAreKept) {
 
 // Logs at the top, just within the path limit, just past it (found, not
 // openable) and far below it (never listed).
-TEST(HostileEndToEnd, TreeDeeperThanThePathLimit) {
+TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   TempDir dir;
   const std::string base = dir.Path("base");
   MakeFolders(base);
@@ -559,7 +559,7 @@ TEST(HostileEndToEnd, TreeDeeperThanThePathLimit) {
   if (!::testing::Test::HasFailure()) RemoveTree(base + "/d");
 }
 
-TEST(HostileEndToEnd, LinkLoopsAndTmpRemoteFolders) {
+TEST(HostileEndToEndTest, LinkLoopsAndTmpRemoteFolders) {
   TempDir dir;
   // The base folder's own name is no reason to skip it.
   const std::string base = dir.Path("~TmpRemote");
@@ -598,7 +598,7 @@ TEST(HostileEndToEnd, LinkLoopsAndTmpRemoteFolders) {
 // ---------------------------------------------------------------------------
 // Hostile bytes
 
-TEST(HostileEndToEnd, AnyBytesAreMergedExactly) {
+TEST(HostileEndToEndTest, AnyBytesAreMergedExactly) {
   const std::string nul(1, '\0');
   const std::vector<Log> logs = {
       {"SYS-CR/20190524.log", "SYS-CR", {}},
@@ -628,7 +628,7 @@ TEST(HostileEndToEnd, AnyBytesAreMergedExactly) {
   }
 }
 
-TEST(HostileEndToEnd, LineOfHundredsOfMegabytes) {
+TEST(HostileEndToEndTest, LineOfHundredsOfMegabytes) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr std::size_t kSize = std::size_t{64} << 20;
 #else
@@ -689,7 +689,7 @@ std::vector<StopPoint> StopPoints() {
   };
 }
 
-TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
+TEST(HostileEndToEndTest, SignalMidRunDeletesNothingAndKeepsACopy) {
   const int signals[] = {SIGINT, SIGTERM};
   int n = 0;
   for (const StopPoint& stop : StopPoints()) {
@@ -729,7 +729,7 @@ TEST(HostileEndToEnd, SignalMidRunDeletesNothingAndKeepsACopy) {
   }
 }
 
-TEST(HostileEndToEnd, SecondRunWhileTheFirstIsBusy) {
+TEST(HostileEndToEndTest, SecondRunWhileTheFirstIsBusy) {
   for (const StopPoint& stop : StopPoints()) {
     SCOPED_TRACE(stop.name);
     TempDir dir;
@@ -764,7 +764,7 @@ TEST(HostileEndToEnd, SecondRunWhileTheFirstIsBusy) {
 
 // A log its service appends to without holding a lock the run can see: once
 // read, it is merged as it was, and if it grew meanwhile /delsource keeps it.
-TEST(HostileEndToEnd, SourceChangedAfterItWasReadIsKept) {
+TEST(HostileEndToEndTest, SourceChangedAfterItWasReadIsKept) {
   TempDir dir;
   const std::string base = dir.Path("base");
   const std::vector<Log> logs = {{"A/20190524.log", "A", {{10, "a"}}}, {"B/20190524.log", "B", {{20, "b"}}}};

@@ -9,7 +9,7 @@
 namespace vintrel::test {
 namespace {
 
-TEST(LocaleEndToEnd, DatesAreReadInTheUsersOrder) {
+TEST(LocaleEndToEndTest, DatesAreReadInTheUsersOrder) {
   ScopedLocale german("de_DE", "UTF-8");
   if (!german.ok) GTEST_SKIP() << "localedef or the de_DE locale sources are missing";
   TempDir dir;

@@ -19,7 +19,7 @@
 namespace vintrel::test {
 namespace {
 
-TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
+TEST(RunControlEndToEndTest, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
   const std::string path = FakeDesktopProgram(
@@ -31,7 +31,7 @@ TEST(RunControlEndToEnd, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) {
   EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
 }
 
-TEST(RunControlEndToEnd, ShowAfterSuccessHandsTheResultToTheDesktop) {
+TEST(RunControlEndToEndTest, ShowAfterSuccessHandsTheResultToTheDesktop) {
   TempDir dir;
   const std::string record = dir.Path("opened");
   const std::string path = FakeDesktopProgram(dir, "xdg-open",
@@ -46,7 +46,7 @@ TEST(RunControlEndToEnd, ShowAfterSuccessHandsTheResultToTheDesktop) {
   EXPECT_EQ(ReadFile(record), dir.Path("logs") + "\nout.txt\n");
 }
 
-TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
+TEST(RunControlEndToEndTest, ShowWithoutDesktopKeepsToTheConsole) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
   const std::string path = FakeDesktopProgram(dir, "zenity", "echo called > '" + record + "'\n");
@@ -58,7 +58,7 @@ TEST(RunControlEndToEnd, ShowWithoutDesktopKeepsToTheConsole) {
   EXPECT_FALSE(FileExists(record));
 }
 
-TEST(RunControlEndToEnd, OptionsAreWholeArgumentsFromTheFifthOn) {
+TEST(RunControlEndToEndTest, OptionsAreWholeArgumentsFromTheFifthOn) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");
   const std::string path = FakeDesktopProgram(dir, "zenity", "echo called > '" + record + "'\n");
@@ -73,7 +73,7 @@ TEST(RunControlEndToEnd, OptionsAreWholeArgumentsFromTheFifthOn) {
 }
 
 // The key wait needs a real terminal: run the program on a pseudo-terminal.
-TEST(RunControlEndToEnd, FailureWaitsForOneKeyOnTheTerminal) {
+TEST(RunControlEndToEndTest, FailureWaitsForOneKeyOnTheTerminal) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
@@ -121,7 +121,7 @@ TEST(RunControlEndToEnd, FailureWaitsForOneKeyOnTheTerminal) {
 
 // A failed run started in the background of a terminal ("vintrel ... &")
 // must end instead of being stopped by the terminal when it waits for a key.
-TEST(RunControlEndToEnd, FailureInTheBackgroundEndsWithoutWaiting) {
+TEST(RunControlEndToEndTest, FailureInTheBackgroundEndsWithoutWaiting) {
   int master = -1;
   pid_t shell = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(shell, 0);

@@ -22,7 +22,7 @@ const char kUsage[] =
     "    /delsource      : Deletes source files after merge \n"
     "    /show           : Opens logfile in text editor\n";
 
-TEST(RunControlEndToEnd, TooFewArgumentsShowUsage) {
+TEST(RunControlEndToEndTest, TooFewArgumentsShowUsage) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"base"}, {"base", "0", "20190524"}}) {
     ProcessResult r = RunVintrelBinary(args);
@@ -32,7 +32,7 @@ TEST(RunControlEndToEnd, TooFewArgumentsShowUsage) {
   }
 }
 
-TEST(RunControlEndToEnd, BlankBaseFolderIsRejectedBeforeAnySearch) {
+TEST(RunControlEndToEndTest, BlankBaseFolderIsRejectedBeforeAnySearch) {
   for (const char* base : {"", "   ", " \t "}) {
     ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
     EXPECT_EQ(r.status, ExitStatus(-2));
@@ -41,7 +41,7 @@ TEST(RunControlEndToEnd, BlankBaseFolderIsRejectedBeforeAnySearch) {
   }
 }
 
-TEST(RunControlEndToEnd, DayWithoutLogsIsAFailedMerge) {
+TEST(RunControlEndToEndTest, DayWithoutLogsIsAFailedMerge) {
   TempDir dir;
   MakeFolders(dir.Path("SYS-A/SUB"));
   MakeFolders(dir.Path("SYS-B"));
@@ -56,7 +56,7 @@ TEST(RunControlEndToEnd, DayWithoutLogsIsAFailedMerge) {
   EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190523.log")));
 }
 
-TEST(RunControlEndToEnd, FailedMergeKeepsEverySourceEvenWithDelsource) {
+TEST(RunControlEndToEndTest, FailedMergeKeepsEverySourceEvenWithDelsource) {
   TempDir dir;
   WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
   // A folder where the output should go makes the merge fail.

@@ -14,7 +14,7 @@ namespace vintrel::test {
 namespace {
 
 // A log its writer still holds open is skipped, and kept by /delsource.
-TEST(WholeRunEndToEnd, SourceHeldByItsWriterIsSkippedAndKept) {
+TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t09:00:00,0\tb\r\n");
@@ -33,7 +33,7 @@ TEST(WholeRunEndToEnd, SourceHeldByItsWriterIsSkippedAndKept) {
 // A nightly job run twice for a day: the second run finds the first one's
 // result by its name and through a link in a folder of its own, and must
 // leave it as it is.
-TEST(WholeRunEndToEnd, RerunMeetingTheResultThroughALinkKeepsIt) {
+TEST(WholeRunEndToEndTest, RerunMeetingTheResultThroughALinkKeepsIt) {
   struct Case {
     const char* layout;
     std::string output;
@@ -68,7 +68,7 @@ TEST(WholeRunEndToEnd, RerunMeetingTheResultThroughALinkKeepsIt) {
 
 // Sources that are all in use have merged nothing: the run fails before it
 // touches the result of an earlier run.
-TEST(WholeRunEndToEnd, NoSourceToOpenLeavesTheEarlierResult) {
+TEST(WholeRunEndToEndTest, NoSourceToOpenLeavesTheEarlierResult) {
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}).status, 0);
@@ -88,7 +88,7 @@ TEST(WholeRunEndToEnd, NoSourceToOpenLeavesTheEarlierResult) {
 
 // Folder paths past 255 bytes are ordinary here: the system name and the
 // backup beside the output come out as in any other folder.
-TEST(WholeRunEndToEnd, DeepFolderPathsGiveNamesAndBackups) {
+TEST(WholeRunEndToEndTest, DeepFolderPathsGiveNamesAndBackups) {
   TempDir dir;
   const std::string base = dir.Path(std::string(200, 'a') + "/" + std::string(200, 'b'));
   const std::string line = "2019-05-24\t10:00:00,0\ta\r\n";

@@ -22,7 +22,7 @@ std::string CopyExample(const TempDir& dir, const std::string& layout) {
   return base;
 }
 
-TEST(WholeRunEndToEnd, BothLayoutsGiveTheHandCheckedFiles) {
+TEST(WholeRunEndToEndTest, BothLayoutsGiveTheHandCheckedFiles) {
   for (const std::string layout : {"layout0", "layout1"}) {
     TempDir dir;
     const std::string base = CopyExample(dir, layout);
@@ -35,7 +35,7 @@ TEST(WholeRunEndToEnd, BothLayoutsGiveTheHandCheckedFiles) {
   }
 }
 
-TEST(WholeRunEndToEnd, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
+TEST(WholeRunEndToEndTest, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
   TempDir dir;
   const std::string base = CopyExample(dir, "layout1");
   ProcessResult r = RunVintrelBinary({base, "1", "20190524", "merged.txt", "/delsource"}, {"LC_ALL=C"});
@@ -49,7 +49,7 @@ TEST(WholeRunEndToEnd, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
 
 // The merged file of an earlier run of the same day matches the search; it
 // is the run's own output, not a source, and is replaced by the new result.
-TEST(WholeRunEndToEnd, EarlierResultMetAsSourceIsLeftOut) {
+TEST(WholeRunEndToEndTest, EarlierResultMetAsSourceIsLeftOut) {
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "20190524.log"}).status, 0);
@@ -63,7 +63,7 @@ TEST(WholeRunEndToEnd, EarlierResultMetAsSourceIsLeftOut) {
 
 // A nightly job run twice for a day: the second run finds only the first
 // one's result and must leave it as it is.
-TEST(WholeRunEndToEnd, RerunAfterDelsourceKeepsTheEarlierResult) {
+TEST(WholeRunEndToEndTest, RerunAfterDelsourceKeepsTheEarlierResult) {
   struct Case {
     const char* layout;
     std::string output;
@@ -95,7 +95,7 @@ TEST(WholeRunEndToEnd, RerunAfterDelsourceKeepsTheEarlierResult) {
 
 // A log whose stamps do not fit the locale gave no entry: none of it is in
 // the result, so /delsource keeps it. Logs without any text are no loss.
-TEST(WholeRunEndToEnd, DelsourceKeepsALogOfWhichNothingWasMerged) {
+TEST(WholeRunEndToEndTest, DelsourceKeepsALogOfWhichNothingWasMerged) {
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   WriteFile(dir.Path("B/20190524.log"), "2019-05-24T10:00:00\tservice started\tOK\r\n");
@@ -114,7 +114,7 @@ TEST(WholeRunEndToEnd, DelsourceKeepsALogOfWhichNothingWasMerged) {
 
 // Logs written on Windows often begin with a byte-order mark: UTF-8 from an
 // editor, UTF-16 little-endian from a PowerShell redirection.
-TEST(WholeRunEndToEnd, ByteOrderMarksLoseNoEntry) {
+TEST(WholeRunEndToEndTest, ByteOrderMarksLoseNoEntry) {
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "\xEF\xBB\xBF" "05/24/2019\t12:00:00\tfirst\r\n05/24/2019\t12:00:02\tthird\r\n");
   std::string utf16 = "\xFF\xFE";
@@ -133,7 +133,7 @@ TEST(WholeRunEndToEnd, ByteOrderMarksLoseNoEntry) {
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), kReducedHeading + entries);
 }
 
-TEST(WholeRunEndToEnd, FailedPhasesKeepEverySourceAndTheMergedFile) {
+TEST(WholeRunEndToEndTest, FailedPhasesKeepEverySourceAndTheMergedFile) {
   TempDir dir;
   const std::string line = "2019-05-24\t10:00:00,0\ta\r\n";
   const std::string source = line + line;

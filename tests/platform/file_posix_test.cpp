@@ -23,7 +23,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(AbsolutePath, FoldsAsText) {
+TEST(AbsolutePathTest, FoldsAsText) {
   const std::string cwd = std::filesystem::current_path().string();
   const std::string parent = std::filesystem::current_path().parent_path().string();
   struct Row {
@@ -50,7 +50,7 @@ TEST(AbsolutePath, FoldsAsText) {
   }
 }
 
-TEST(AbsolutePath, KeepsLinksAsWritten) {
+TEST(AbsolutePathTest, KeepsLinksAsWritten) {
   TempDir dir;
   test::MakeFolders(dir.Path("real/inner"));
   ASSERT_EQ(symlink(dir.Path("real/inner").c_str(), dir.Path("link").c_str()), 0);
@@ -59,7 +59,7 @@ TEST(AbsolutePath, KeepsLinksAsWritten) {
   EXPECT_EQ(absolute, dir.Path("x.log"));
 }
 
-TEST(RenameReplacing, NothingToMoveIsENOENT) {
+TEST(RenameReplacingTest, NothingToMoveIsENOENT) {
   TempDir dir;
   const std::string to = dir.Path("day.bak");
   WriteFile(to, "merged");
@@ -69,7 +69,7 @@ TEST(RenameReplacing, NothingToMoveIsENOENT) {
   EXPECT_EQ(ReadFile(to), "merged");
 }
 
-TEST(RenameReplacing, DoesNotCopyAcrossDevices) {
+TEST(RenameReplacingTest, DoesNotCopyAcrossDevices) {
   TempDir dir;
   const std::string other_device = "/dev/shm";
   struct stat here;
@@ -87,7 +87,7 @@ TEST(RenameReplacing, DoesNotCopyAcrossDevices) {
   EXPECT_FALSE(FileExists(to));
 }
 
-TEST(OpenFileLimit, SoftLimitRisesToHardLimit) {
+TEST(OpenFileLimitTest, SoftLimitRisesToHardLimit) {
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
   RaiseOpenFileLimit();

@@ -15,7 +15,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(RenameReplacing, MovesAndReplaces) {
+TEST(RenameReplacingTest, MovesAndReplaces) {
   TempDir dir;
   const std::string from = dir.Path("day.log");
   const std::string to = dir.Path("day.bak");
@@ -42,7 +42,7 @@ TEST(RenameReplacing, MovesAndReplaces) {
   EXPECT_EQ(ReadFile(to), "merged");
 }
 
-TEST(FileIdentity, SameFileAndDelete) {
+TEST(FileIdentityTest, SameFileAndDelete) {
   TempDir dir;
   const std::string path = dir.Path("a.log");
   WriteFile(path, "x");

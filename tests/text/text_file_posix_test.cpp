@@ -30,7 +30,7 @@ using test::TempDir;
 using test::WriteFile;
 
 // Pipes, devices, a NUL inside the path and permissions.
-TEST(TextFileOpen, FailuresOfPipesDevicesAndPermissionsNameTheirCause) {
+TEST(TextFileOpenTest, FailuresOfPipesDevicesAndPermissionsNameTheirCause) {
   TempDir dir;
   WriteFile(dir.Path("file.txt"), "keep");
   ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0600), 0);
@@ -52,7 +52,7 @@ TEST(TextFileOpen, FailuresOfPipesDevicesAndPermissionsNameTheirCause) {
   EXPECT_EQ(ReadFile(dir.Path("file.txt")), "keep");
 }
 
-TEST(TextFileOpen, FullPathFoldsRelativePaths) {
+TEST(TextFileOpenTest, FullPathFoldsRelativePaths) {
   TempDir dir;
   test::MakeFolders(dir.Path("sub"));
   WriteFile(dir.Path("file.txt"), "x\n");
@@ -70,7 +70,7 @@ TEST(TextFileOpen, FullPathFoldsRelativePaths) {
   EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
 }
 
-TEST(TextFileExclusive, WriterWithoutLockKeepsSourceFromBeingRead) {
+TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
   TempDir dir;
   const std::string path = dir.Path("live.log");
   WriteFile(path, "line\n");
@@ -95,7 +95,7 @@ TEST(TextFileExclusive, WriterWithoutLockKeepsSourceFromBeingRead) {
   EXPECT_TRUE(Close(file));
 }
 
-TEST(TextFileExclusive, FileHeldByAnotherProcess) {
+TEST(TextFileExclusiveTest, FileHeldByAnotherProcess) {
   TempDir dir;
   const std::string path = dir.Path("shared.log");
   WriteFile(path, "keep\r\n");
@@ -137,7 +137,7 @@ TEST(TextFileExclusive, FileHeldByAnotherProcess) {
   EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{"keep"});
 }
 
-TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
+TEST(TextFileErrorsTest, WriteErrorIsKeptAndReported) {
   TempDir dir;
   const std::string path = dir.Path("big.log");
   constexpr rlim_t kLimit = 1000;
@@ -172,7 +172,7 @@ TEST(TextFileErrors, WriteErrorIsKeptAndReported) {
   EXPECT_EQ(ReadFile(path).size(), kLimit);
 }
 
-TEST(TextFileErrors, ReadErrorEndsReadingAndIsReported) {
+TEST(TextFileErrorsTest, ReadErrorEndsReadingAndIsReported) {
   // The process's own memory reads as a file whose first bytes (the
   // unmapped page at address 0) fail with an I/O error.
   const std::string path = "/proc/self/mem";
@@ -189,7 +189,7 @@ TEST(TextFileErrors, ReadErrorEndsReadingAndIsReported) {
 }
 
 // Any other cause is described by the system's own message for it.
-TEST(TextFileDescribe, OtherCauseIsTheSystemsMessage) {
+TEST(TextFileDescribeTest, OtherCauseIsTheSystemsMessage) {
   EXPECT_EQ(Describe(OpenFailure{platform::OpenStatus::kOther, ENOSPC, "x"}), std::strerror(ENOSPC));
 }
 

@@ -29,7 +29,7 @@ void WriteAll(const std::string& path, const std::vector<std::string>& texts) {
 
 std::string Bytes(const char* data, std::size_t size) { return std::string(data, size); }
 
-TEST(TextFileRead, LineEndsControlCharactersAndEnd) {
+TEST(TextFileReadTest, LineEndsControlCharactersAndEnd) {
   struct Row {
     std::string bytes;
     std::vector<std::string> lines;
@@ -69,7 +69,7 @@ std::string Utf16(std::u16string_view text, bool big_endian) {
   return bytes;
 }
 
-TEST(TextFileRead, ByteOrderMarksGiveTheTextInUtf8) {
+TEST(TextFileReadTest, ByteOrderMarksGiveTheTextInUtf8) {
   struct Row {
     std::string bytes;
     std::vector<std::string> lines;
@@ -119,7 +119,7 @@ TEST(TextFileRead, ByteOrderMarksGiveTheTextInUtf8) {
   }
 }
 
-TEST(TextFileRead, LongLinesAcrossBlocks) {
+TEST(TextFileReadTest, LongLinesAcrossBlocks) {
   TempDir dir;
   const std::string path = dir.Path("long.log");
   constexpr std::size_t block = 256 * 1024;  // the buffer a file gets by default
@@ -134,7 +134,7 @@ TEST(TextFileRead, LongLinesAcrossBlocks) {
   EXPECT_EQ(ReadAllLines(path, true), (std::vector<std::string>{first, second, third, "last"}));
 }
 
-TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
+TEST(TextFileWriteTest, LfBecomesCrLfAndNothingIsAdded) {
   TempDir dir;
   const std::string path = dir.Path("out.log");
   struct Row {
@@ -180,7 +180,7 @@ TEST(TextFileWrite, LfBecomesCrLfAndNothingIsAdded) {
 // Full buffers are written on another thread; whatever was written reads
 // back the same from the file, from buffers still waiting and from the one
 // being filled.
-TEST(TextFileWrite, ReadBackWhileBuffersAreWrittenBehind) {
+TEST(TextFileWriteTest, ReadBackWhileBuffersAreWrittenBehind) {
   TempDir dir;
   TextFile file;
   SetBufferSize(file, 16 * 1024);
@@ -207,7 +207,7 @@ TEST(TextFileWrite, ReadBackWhileBuffersAreWrittenBehind) {
   EXPECT_EQ(ReadFile(dir.Path("out.log")), expected);
 }
 
-TEST(TextFileOpen, FailuresNameTheirCause) {
+TEST(TextFileOpenTest, FailuresNameTheirCause) {
   TempDir dir;
   WriteFile(dir.Path("file.txt"), "keep");
   test::MakeFolders(dir.Path("folder"));
@@ -224,7 +224,7 @@ TEST(TextFileOpen, FailuresNameTheirCause) {
   EXPECT_EQ(ReadFile(dir.Path("file.txt")), "keep");
 }
 
-TEST(TextFileOpen, PathLengthLimit) {
+TEST(TextFileOpenTest, PathLengthLimit) {
   TempDir dir;
   const std::size_t max = platform::MaxPathLength();
   // Folders that do not exist, short enough per name, the whole of a given length.
@@ -252,7 +252,7 @@ TEST(TextFileOpen, PathLengthLimit) {
   }
 }
 
-TEST(TextFileExclusive, HeldFileRefusesEveryOtherOpen) {
+TEST(TextFileExclusiveTest, HeldFileRefusesEveryOtherOpen) {
   TempDir dir;
   const std::string path = dir.Path("held.log");
   for (const bool holder_writes : {false, true}) {
@@ -281,7 +281,7 @@ TEST(TextFileExclusive, HeldFileRefusesEveryOtherOpen) {
   }
 }
 
-TEST(TextFileLifecycle, MovesCloseAndDestruction) {
+TEST(TextFileLifecycleTest, MovesCloseAndDestruction) {
   TempDir dir;
   const std::string first = dir.Path("first.log");
   const std::string second = dir.Path("second.log");
@@ -312,7 +312,7 @@ TEST(TextFileLifecycle, MovesCloseAndDestruction) {
   EXPECT_EQ(ReadAllLines(first), (std::vector<std::string>{"1", "2", "3"}));
 }
 
-TEST(TextFileDescribe, DescriptionAndFailureLine) {
+TEST(TextFileDescribeTest, DescriptionAndFailureLine) {
   struct Row {
     platform::OpenStatus reason;
     int errorCode;
