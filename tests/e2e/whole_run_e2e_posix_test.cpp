@@ -30,42 +30,6 @@ TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
 }
 
-// A nightly job run twice for a day: the second run finds the first one's
-// result by its name and through a link in a folder of its own, and must
-// leave it as it is.
-TEST(WholeRunEndToEndTest, RerunMeetingTheResultThroughALinkKeepsIt) {
-  struct Case {
-    const char* layout;
-    std::string output;
-    std::vector<std::string> sources;
-  };
-  const std::vector<Case> cases = {
-      {"1", "20190524 - ALL.log", {"20190524 - SYS-A.log", "20190524 - SYS-B.log"}},
-      {"0", "20190524.log", {"SYS-A/20190524.log", "SYS-B/20190524.log"}},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    WriteFile(dir.Path(c.sources[0]), "24.05.2019\t10:00:00\tA\r\n");
-    WriteFile(dir.Path(c.sources[1]), "24.05.2019\t11:00:00\tB\r\n");
-    const std::vector<std::string> env = {"LC_ALL=C", "LC_TIME=C"};
-    ProcessResult first = RunVintrelBinary({dir.root, c.layout, "20190524", c.output, "/delsource"}, env);
-    ASSERT_EQ(first.status, 0) << first.out << first.err;
-    const std::string result = ReadFile(dir.Path(c.output));
-    const std::string backup_name = c.output.substr(0, c.output.size() - 4) + ".bak";
-    const std::string backup = ReadFile(dir.Path(backup_name));
-    ASSERT_NE(backup.find("24.05.2019\t11:00:00\tB"), std::string::npos) << backup;
-    // Also met as a link of the day in a folder of its own.
-    MakeFolders(dir.Path("SYS-C"));
-    ASSERT_EQ(symlink(dir.Path(c.output).c_str(), dir.Path("SYS-C/20190524.log").c_str()), 0);
-
-    ProcessResult again = RunVintrelBinary({dir.root, c.layout, "20190524", c.output, "/delsource"}, env);
-    EXPECT_EQ(again.status, 253) << c.output;
-    EXPECT_EQ(again.err, "No logfiles to merge found!\n") << c.output;
-    EXPECT_EQ(ReadFile(dir.Path(c.output)), result) << c.output;
-    EXPECT_EQ(ReadFile(dir.Path(backup_name)), backup) << c.output;
-  }
-}
-
 // Sources that are all in use have merged nothing: the run fails before it
 // touches the result of an earlier run.
 TEST(WholeRunEndToEndTest, NoSourceToOpenLeavesTheEarlierResult) {

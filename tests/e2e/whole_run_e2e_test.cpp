@@ -62,7 +62,8 @@ TEST(WholeRunEndToEndTest, EarlierResultMetAsSourceIsLeftOut) {
 }
 
 // A nightly job run twice for a day: the second run finds only the first
-// one's result and must leave it as it is.
+// one's result (by its name, and through a link where the system makes one)
+// and must leave it as it is.
 TEST(WholeRunEndToEndTest, RerunAfterDelsourceKeepsTheEarlierResult) {
   struct Case {
     const char* layout;
@@ -84,6 +85,11 @@ TEST(WholeRunEndToEndTest, RerunAfterDelsourceKeepsTheEarlierResult) {
     const std::string backup_name = c.output.substr(0, c.output.size() - 4) + ".bak";
     const std::string backup = ReadFile(dir.Path(backup_name));
     ASSERT_NE(backup.find("24.05.2019\t11:00:00\tB"), std::string::npos) << backup;
+    // Also met as a link of the day in a folder of its own (not under Wine,
+    // which makes no links).
+    MakeFolders(dir.Path("SYS-C"));
+    std::error_code no_link;
+    std::filesystem::create_symlink(FsPath(dir.Path(c.output)), FsPath(dir.Path("SYS-C/20190524.log")), no_link);
 
     ProcessResult again = RunVintrelBinary({dir.root, c.layout, "20190524", c.output, "/delsource"}, env);
     EXPECT_EQ(again.status, ExitStatus(-3)) << c.output;
