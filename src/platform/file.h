@@ -78,12 +78,10 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle);
 /// set, when something already has that name.
 bool NameUnnamedFile(FileHandle handle, const std::string& path, int& errorCode);
 
-/// Reads up to `size` bytes from where the last read ended; returns the count
-/// (0 at the end), or -1 with `errorCode` set.
-std::ptrdiff_t ReadBytes(FileHandle handle, char* data, std::size_t size, int& errorCode);
-
 /// Reads up to `size` bytes at `offset`; returns the count (0 past the end),
-/// or -1 with `errorCode` set. Not to be mixed with ReadBytes on one handle.
+/// or -1 with `errorCode` set. Every read and write names its offset: a file
+/// position shared between threads (as a duplicated handle shares it on
+/// Windows) is never used.
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode);
 
 /// Writes all `size` bytes at `offset`; false with `errorCode` set on failure.

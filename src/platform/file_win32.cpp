@@ -137,16 +137,6 @@ bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/, int& er
   return false;
 }
 
-std::ptrdiff_t ReadBytes(FileHandle handle, char* data, std::size_t size, int& errorCode) {
-  DWORD got = 0;
-  if (!::ReadFile(ToHandle(handle), data, static_cast<DWORD>(std::min(size, kMaxPiece)), &got, nullptr)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    errorCode = LastError();
-    return -1;
-  }
-  return static_cast<std::ptrdiff_t>(got);
-}
-
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   OVERLAPPED at = At(offset);
   DWORD got = 0;
