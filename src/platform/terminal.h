@@ -2,10 +2,11 @@
 
 namespace vintrel::platform {
 
-/// Waits for one key on the controlling terminal, raw and without echo, and
-/// restores the terminal afterwards, also when a signal ends the wait.
-/// Returns at once when the process has no controlling terminal or is not in
-/// its foreground (a background job).
+/// Waits for one key, read raw and without echo, and restores the terminal
+/// afterwards, also when a signal ends the wait. Returns at once when nobody
+/// could press one: on POSIX without a controlling terminal or outside its
+/// foreground (a background job); on Windows without a console, or with
+/// standard input not on it (a scheduled task, a redirection).
 void WaitForKey();
 
 }  // namespace vintrel::platform
