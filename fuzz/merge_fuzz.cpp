@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string output = folder + "merged.txt";
   std::vector<SourceOutcome> outcomes;
-  if (!MergeFiles(layout, sources, output, &outcomes)) fuzz::Fail("MergeFiles failed");
+  if (!MergeFiles(layout, sources, output, {}, &outcomes)) fuzz::Fail("MergeFiles failed");
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!outcomes[i].readWhole) fuzz::Fail("source %zu not reported as merged", i);
     // Some line holds more than white space exactly when some byte before

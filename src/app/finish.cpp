@@ -21,14 +21,15 @@ const char* FailureMessage(int32_t runResult) {
   }
 }
 
-// A source may go only when all it holds is in the result, and it is still
-// the file that was merged: a writer may have added to it since.
-bool SafelyMerged(const RunState& state, std::size_t index) {
+// A source may go only when all it holds is in the result, it is still the
+// file that was merged (a writer may have added to it since), and it lies
+// in the base folder's own tree: a folder link that another account put
+// there is followed for the merge, but its files are not the run's to delete.
+bool RemoveMergedSource(const RunState& state, std::size_t index) {
   if (index >= state.outcomes.size()) return false;
   const SourceOutcome& outcome = state.outcomes[index];
-  platform::FileStamp now;
   return outcome.readWhole && !outcome.textWithoutEntry &&
-         platform::StampFile(state.sourceList[index], now) && now == outcome.endStamp;
+         platform::RemoveFileBelow(state.baseFolder, state.sourceList[index], outcome.endStamp);
 }
 
 // The merged file is the only copy once the sources are gone, so it must be
@@ -50,7 +51,7 @@ void DeleteSources(const RunState& state) {
   const bool safe = ResultsOnDisk(state);
   for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
     const std::string& path = state.sourceList[i];
-    if (!safe || !SafelyMerged(state, i) || !platform::RemoveFile(path)) {
+    if (!safe || !RemoveMergedSource(state, i)) {
       WriteOutLine("Deleting of " + path + " failed!");
     }
   }

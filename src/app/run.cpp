@@ -88,12 +88,17 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The repeated lines are found, and the reduced file written, while the
     // merge writes, on the other processor; the duplicate removal then only
     // names the files.
-    DuplicateScan scan;
+    // The result may be read by no one who may not read every source.
+    platform::FileAccess access;
     uint64_t expectedBytes = 0;
-    for (const std::string& source : state.sourceList) expectedBytes += platform::FileSizeAt(source);
-    StartDuplicateScan(scan, expectedBytes, output_folder);
-    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, &state.outcomes,
-                                   &scan.tap);
+    for (const std::string& source : state.sourceList) {
+      platform::NarrowAccess(access, source);
+      expectedBytes += platform::FileSizeAt(source);
+    }
+    DuplicateScan scan;
+    StartDuplicateScan(scan, expectedBytes, output_folder, access);
+    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access,
+                                   &state.outcomes, &scan.tap);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

@@ -44,6 +44,9 @@ bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
   // Its room may be needed for writing the output here.
   if (scan != nullptr) Close(scan->reduced);
 
+  // The reduced file may be read by whoever may read the merged one.
+  platform::FileAccess access;
+  platform::NarrowAccess(access, backupPath);
   TextFile backup;
   TextFile output;
   const auto open_both = [&] {
@@ -53,7 +56,7 @@ bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
       return false;
     }
     OpenFailure output_failure;
-    if (!OpenForWriting(output, outputPath, output_failure)) {
+    if (!OpenForWriting(output, outputPath, output_failure, access)) {
       WriteOpenFailureLine(output_failure);
       Close(backup);
       return false;

@@ -246,7 +246,8 @@ std::string_view NormalizedLine(std::string_view raw) {
   return text.empty() ? std::string_view(" ") : text;
 }
 
-void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder) {
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder,
+                        const platform::FileAccess& access) {
   scan.expectedBytes = expectedBytes;
   // Both files grow together. Where they might not both fit, the reduced
   // file waits for the merge as before, so that the merged file gets the room
@@ -254,7 +255,7 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
   constexpr uint64_t kRoomFactor = 3;
   constexpr uint64_t kRoomExtra = 64 << 20;
   if (!reducedFolder.empty() && platform::FreeSpace(reducedFolder) >= expectedBytes * kRoomFactor + kRoomExtra) {
-    OpenUnnamedForWriting(scan.reduced, reducedFolder);
+    OpenUnnamedForWriting(scan.reduced, reducedFolder, access);
   }
   try {
     scan.thread = std::thread(RunScan, std::ref(scan));

@@ -40,9 +40,11 @@ struct DuplicateScan {
 std::string_view NormalizedLine(std::string_view raw);
 
 /// Starts the scan for a file of about `expectedBytes`. With a `reducedFolder`,
-/// the scan also writes the reduced file there, when that folder's file
-/// system can hold a file without a name and has room for both files.
-void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder = "");
+/// the scan also writes the reduced file there, with no more than `access`,
+/// when that folder's file system can hold a file without a name and has room
+/// for both files.
+void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder = "",
+                        const platform::FileAccess& access = {});
 
 /// Waits for the scan to end (ending the tap if the writer never did) and
 /// lets go of the file.

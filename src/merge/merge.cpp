@@ -57,7 +57,8 @@ bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
 }
 
 bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
+                const std::string& outputPath, const platform::FileAccess& access,
+                std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
   WriteOutLine("-> Merge files...");
   if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
   if (sourceList.empty()) {
@@ -84,7 +85,7 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
     AdoptByteOrderMark(cursors[i].file);
     if (IsOpen(output)) continue;
     OpenFailure output_failure;
-    if (!OpenForWriting(output, outputPath, output_failure)) {
+    if (!OpenForWriting(output, outputPath, output_failure, access)) {
       WriteOpenFailureLine(output_failure);
       return false;
     }

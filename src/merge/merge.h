@@ -19,15 +19,16 @@ struct SourceOutcome {
   platform::FileStamp endStamp;   // the file as its reading ended
 };
 
-/// Writes the merged file at `outputPath`: the heading, then every entry of
-/// every source in time order, each behind its system name. False when the
-/// list is empty, no source can be opened, the output cannot be created, or
-/// a read or write error lost entries; the output is created only once a
-/// source is open. When `outcomes` is given, it receives one per source.
-/// When `tap` is given, it is fed every byte of the merged file.
+/// Writes the merged file at `outputPath`, with no more than `access`: the
+/// heading, then every entry of every source in time order, each behind its
+/// system name. False when the list is empty, no source can be opened, the
+/// output cannot be created, or a read or write error lost entries; the
+/// output is created only once a source is open. When `outcomes` is given, it
+/// receives one per source. When `tap` is given, it is fed every byte of the
+/// merged file.
 bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, std::vector<SourceOutcome>* outcomes = nullptr,
-                ByteTap* tap = nullptr);
+                const std::string& outputPath, const platform::FileAccess& access,
+                std::vector<SourceOutcome>* outcomes = nullptr, ByteTap* tap = nullptr);
 
 /// -1 when a comes first, 1 when b comes first, 0 for the same place, 255
 /// when neither holds an entry.

@@ -23,6 +23,7 @@ enum class OpenStatus {
   kInUse,
   kPathTooLong,
   kNotAFile,
+  kLink,   // a link, or one of several names of a file: never written through
   kOther,  // see `errorCode`
 };
 
@@ -63,16 +64,34 @@ bool AbsolutePath(std::string_view path, std::string& absolute);
 /// when another open holds it, or some process has it open for writing.
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle);
 
+/// Who may use a file the run writes: no more than may use the files it was
+/// made from. POSIX permission bits and group; on Windows nothing, since a new
+/// file takes its folder's access list there.
+struct FileAccess {
+  bool limited = false;  // false: what the platform gives any new file
+  uint32_t mode = 0;     // permission bits at most
+  int64_t group = -1;    // the group of every file folded in; -1 when not one
+};
+
+/// Narrows `access` to what the file at `path` (links followed) grants. The
+/// first file narrows the usual access of a new file (the mode under the
+/// umask); one this account cannot read, and so cannot merge, narrows nothing.
+/// The account itself keeps reading and writing what it writes.
+void NarrowAccess(FileAccess& access, const std::string& path);
+
 /// Opens a regular file for reading and writing (for writing alone where
 /// reading is denied), exclusively, creating it when missing; it is emptied
 /// only once the exclusive hold is taken, so a file in use elsewhere stays
-/// untouched when the open fails.
-OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle);
+/// untouched when the open fails. A link at `path`, or a file with more than
+/// one name, is refused (kLink): a run never writes through a name that
+/// another account may have pointed elsewhere. The file is given `access`
+/// before it is emptied; one that cannot be given it is refused, untouched.
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& access = {});
 
-/// Creates a file without a name in `folder`, open for reading and writing;
-/// it vanishes when closed unless it was given a name first. False where the
-/// folder's file system (or the platform) cannot make one.
-bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle);
+/// Creates a file without a name in `folder`, open for reading and writing,
+/// with `access`; it vanishes when closed unless it was given a name first.
+/// False where the folder's file system (or the platform) cannot make one.
+bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access = {});
 
 /// Gives the unnamed file `handle` the name `path`; fails, with `errorCode`
 /// set, when something already has that name.
@@ -121,9 +140,6 @@ uint64_t FreeSpace(const std::string& folder);
 /// that failed (a missing file included).
 bool FlushToDisk(const std::string& path, int& errorCode);
 
-/// Removes a file. False when it could not be removed (missing included).
-bool RemoveFile(const std::string& path);
-
 /// Which file it is and which version of its content: the file's identity,
 /// its size and the time its content last changed.
 struct FileStamp {
@@ -150,6 +166,13 @@ inline bool SameFile(const std::string& a, const std::string& b) {
   FileStamp b_stamp;
   return StampFile(a, a_stamp) && StampFile(b, b_stamp) && IsSameFile(a_stamp, b_stamp);
 }
+
+/// Removes the file at `path` when it stands in `folder` or a folder below it
+/// (by real paths, links resolved), is no link itself, and is still the file
+/// `stamp` describes. The folders in between are walked without following
+/// links, so that one swapped for a link meanwhile cannot lead the removal
+/// elsewhere. False when any of this does not hold, or the removal failed.
+bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp);
 
 /// A hold on a folder from HoldFolder.
 struct FolderHold {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ namespace vintrel::platform {
 namespace {
 
 int Fd(FileHandle handle) { return static_cast<int>(handle.value); }
+
+// Read once before main, while no other thread can create a file: umask(2)
+// can only be read by setting it.
+const mode_t kUmask = [] {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}();
 FileHandle FromFd(int fd) { return FileHandle{fd}; }
 
 bool CurrentFolder(std::string& folder) {
@@ -83,12 +92,12 @@ void CloseQuietly(int fd) {
 // within this process), makes sure it is a regular file and takes the
 // exclusive lock. O_NONBLOCK keeps a FIFO or a lease held elsewhere from
 // hanging the open; it is cleared again once the file is known to be regular.
-OpenResult OpenLocked(const std::string& path, int flags, int& handle) {
+OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& handle) {
   const bool creating = (flags & O_CREAT) != 0;
   if (path.find('\0') != std::string::npos) return Failed(OpenStatus::kOther, EINVAL);
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FailedOpen(path, errno, creating);
 
@@ -101,6 +110,11 @@ OpenResult OpenLocked(const std::string& path, int flags, int& handle) {
   if (!S_ISREG(st.st_mode)) {
     CloseQuietly(fd);
     return Failed(OpenStatus::kNotAFile, 0);
+  }
+  // Writing through a second name would change a file elsewhere.
+  if ((flags & O_NOFOLLOW) != 0 && st.st_nlink > 1) {
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kLink, 0);
   }
 
   int locked;
@@ -135,7 +149,60 @@ bool OpenForWritingElsewhere(int fd) {
   return errno == EAGAIN;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The group's bits stay only for the group the sources share; members of any
+// other group get no more than everyone else. The owner, the account that
+// could read every source, keeps reading and writing its own result.
+mode_t ModeFor(const FileAccess& access, gid_t group) {
+  mode_t mode = (static_cast<mode_t>(access.mode) & 0777) | 0600;
+  if (access.group < 0 || static_cast<int64_t>(group) != access.group) {
+    mode = (mode & ~static_cast<mode_t>(070)) | (mode & ((mode & 07) << 3));
+  }
+  return mode;
+}
+
+// A new file never exists with more access than it is to have.
+mode_t CreationMode(const FileAccess& access) {
+  return access.limited ? static_cast<mode_t>((access.mode & 0666) | 0600) : 0666;
+}
+
+// Sets `access` on the open file. False when the file keeps more access than
+// it may have (it belongs to someone else, say).
+bool GiveAccess(int fd, const FileAccess& access) {
+  if (!access.limited) return true;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  gid_t group = st.st_gid;
+  // Root may give any group, an owner one of its own; otherwise it stays.
+  if (access.group >= 0 && static_cast<int64_t>(group) != access.group &&
+      fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group)) == 0) {
+    group = static_cast<gid_t>(access.group);
+  }
+  const mode_t wanted = ModeFor(access, group);
+  const mode_t now = st.st_mode & 0777;
+  if (now == wanted) return true;
+  return fchmod(fd, wanted) == 0 || (now & ~wanted) == 0;
+}
+
 }  // namespace
+
+void NarrowAccess(FileAccess& access, const std::string& path) {
+  // A file this account cannot read gives nothing to the result.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return;
+  if (!access.limited) {
+    access.limited = true;
+    access.mode = 0666 & ~kUmask;
+    access.group = static_cast<int64_t>(st.st_gid);
+  } else if (static_cast<int64_t>(st.st_gid) != access.group) {
+    access.group = -1;
+  }
+  access.mode &= st.st_mode & 0777;
+}
 
 std::size_t MaxPathLength() { return PATH_MAX - 1; }
 
@@ -171,7 +238,7 @@ bool AbsolutePath(std::string_view path, std::string& absolute) {
 
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
   int fd = -1;
-  OpenResult result = OpenLocked(path, O_RDONLY, fd);
+  OpenResult result = OpenLocked(path, O_RDONLY, 0, fd);
   if (result.status != OpenStatus::kOk) return result;
   if (OpenForWritingElsewhere(fd)) {
     CloseQuietly(fd);
@@ -182,13 +249,21 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
   return result;
 }
 
-OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) {
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& access) {
   int fd = -1;
+  const mode_t mode = CreationMode(access);
   // No O_TRUNC: the file is emptied only once the lock is ours. Read access
   // lets the writer check what it wrote; a write-only file still opens.
-  OpenResult result = OpenLocked(path, O_RDWR | O_CREAT, fd);
-  if (result.status == OpenStatus::kAccessDenied) result = OpenLocked(path, O_WRONLY | O_CREAT, fd);
+  OpenResult result = OpenLocked(path, O_RDWR | O_CREAT | O_NOFOLLOW, mode, fd);
+  if (result.status == OpenStatus::kAccessDenied) result = OpenLocked(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode, fd);
+  if (result.status == OpenStatus::kOther && result.errorCode == ELOOP && IsLink(path)) {
+    return Failed(OpenStatus::kLink, ELOOP);
+  }
   if (result.status != OpenStatus::kOk) return result;
+  if (!GiveAccess(fd, access)) {
+    CloseQuietly(fd);
+    return Failed(OpenStatus::kAccessDenied, EPERM);
+  }
   // A file that is empty already is left alone: cutting it anyway makes some
   // file systems write it out on close as if it had been replaced.
   struct stat st;
@@ -207,9 +282,13 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) 
   return result;
 }
 
-bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle) {
-  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, CreationMode(access));
   if (fd < 0) return false;
+  if (!GiveAccess(fd, access)) {
+    CloseQuietly(fd);
+    return false;
+  }
   handle = FromFd(fd);
   return true;
 }
@@ -332,8 +411,6 @@ bool FlushToDisk(const std::string& path, int& errorCode) {
   return synced;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
 namespace {
 
 FileStamp StampOf(const struct stat& st) {
@@ -343,6 +420,55 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 }  // namespace
+
+namespace {
+
+bool RealPath(const std::string& path, std::string& real) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  real.assign(resolved);
+  std::free(resolved);
+  return true;
+}
+
+// Folders are only walked through; O_PATH needs no right to list them.
+#ifdef O_PATH
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+}  // namespace
+
+bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return false;
+  const std::string name = path.substr(slash + 1);
+  std::string base;
+  std::string parent;
+  if (!RealPath(folder, base) || !RealPath(slash == 0 ? "/" : path.substr(0, slash), parent)) return false;
+  if (base.back() != '/') base += '/';
+  if (parent.back() != '/') parent += '/';
+  if (parent.compare(0, base.size(), base) != 0) return false;
+
+  int dir = open(base.c_str(), kWalkFlags);
+  std::size_t position = base.size();
+  while (dir >= 0 && position < parent.size()) {
+    const std::size_t next = parent.find('/', position);
+    const std::string part = parent.substr(position, next - position);
+    position = next + 1;
+    const int inner = openat(dir, part.c_str(), kWalkFlags);
+    CloseQuietly(dir);
+    dir = inner;
+  }
+  if (dir < 0) return false;
+  struct stat st;
+  const bool same = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                    StampOf(st) == stamp;
+  const bool removed = same && unlinkat(dir, name.c_str(), 0) == 0;
+  CloseQuietly(dir);
+  return removed;
+}
 
 bool StampFile(const std::string& path, FileStamp& stamp) {
   struct stat st;

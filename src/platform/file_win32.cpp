@@ -113,11 +113,28 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
   return result;
 }
 
-OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) {
+// A new file takes its folder's access list; there is nothing to narrow.
+void NarrowAccess(FileAccess& /*access*/, const std::string& /*path*/) {}
+
+OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& /*access*/) {
   HANDLE file = INVALID_HANDLE_VALUE;
-  OpenResult result = OpenUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, file);
-  if (result.status == OpenStatus::kAccessDenied) result = OpenUnshared(path, GENERIC_WRITE, OPEN_ALWAYS, 0, file);
+  // The link itself is opened, never what it points to, and then refused.
+  OpenResult result = OpenUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  if (result.status == OpenStatus::kAccessDenied) {
+    result = OpenUnshared(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  }
   if (result.status != OpenStatus::kOk) return result;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
+    const int errorCode = LastError();
+    CloseHandle(file);
+    return Failed(OpenStatus::kOther, errorCode);
+  }
+  // Writing through a link or a second name would change a file elsewhere.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1) {
+    CloseHandle(file);
+    return Failed(OpenStatus::kLink, 0);
+  }
   // Emptied only now that the file is ours alone.
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
@@ -130,7 +147,9 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle) 
 }
 
 // Files without a name are a Linux facility; the caller does without.
-bool OpenUnnamedForWriting(const std::string& /*folder*/, FileHandle& /*handle*/) { return false; }
+bool OpenUnnamedForWriting(const std::string& /*folder*/, FileHandle& /*handle*/, const FileAccess& /*access*/) {
+  return false;
+}
 
 bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/, int& errorCode) {
   errorCode = ERROR_NOT_SUPPORTED;
@@ -253,7 +272,60 @@ bool FlushToDisk(const std::string& path, int& errorCode) {
   return flushed;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileW(ToWidePath(path).c_str()) != 0; }
+namespace {
+
+// The path the system resolves `handle` to, links and junctions followed.
+bool FinalPath(HANDLE handle, std::wstring& path) {
+  DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  for (;;) {
+    if (size == 0) return false;
+    path.resize(size);
+    const DWORD written = GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED);
+    if (written == 0) return false;
+    if (written < size) {
+      path.resize(written);
+      return true;
+    }
+    size = written;
+  }
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
+  return text.size() >= start.size() &&
+         CompareStringOrdinal(text.data(), static_cast<int>(start.size()), start.data(),
+                              static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
+  const HANDLE base = OpenToAsk(folder);
+  if (base == INVALID_HANDLE_VALUE) return false;
+  std::wstring base_path;
+  const bool based = FinalPath(base, base_path);
+  CloseHandle(base);
+  if (!based) return false;
+  if (base_path.empty() || base_path.back() != L'\\') base_path += L'\\';
+
+  // The file itself is opened, never a link's target, and the checks and the
+  // removal all act on this one open: a name swapped meanwhile changes nothing.
+  const std::wstring wide = ToWidePath(path);
+  const HANDLE file = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  std::wstring file_path;
+  FileStamp now;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  const bool removed =
+      GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+      StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, file_path) &&
+      StartsWithNoCase(file_path, base_path) &&
+      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+  CloseHandle(file);
+  return removed;
+}
 
 bool StampOpenFile(FileHandle handle, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;

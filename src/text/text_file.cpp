@@ -306,6 +306,7 @@ std::string Describe(const OpenFailure& failure) {
     case OpenStatus::kInUse: text = "file is in use"; break;
     case OpenStatus::kPathTooLong: text = "path too long"; break;
     case OpenStatus::kNotAFile: text = "not a file"; break;
+    case OpenStatus::kLink: text = "file is a link"; break;
     case OpenStatus::kOther:
       if (failure.errorCode != 0) text = platform::ErrorMessage(failure.errorCode);
       break;
@@ -338,7 +339,8 @@ bool HasTooLongName(std::string_view path) {
   return false;
 }
 
-bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextFile::Mode mode) {
+bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextFile::Mode mode,
+          const platform::FileAccess& access) {
   Close(textFile);
   Fields& file = Of(textFile);
   file.error = 0;
@@ -363,7 +365,7 @@ bool Open(TextFile& textFile, std::string_view path, OpenFailure& failure, TextF
   const std::string native(path);
   platform::FileHandle handle;
   const platform::OpenResult result = mode == TextFile::Mode::kWriting
-                                          ? platform::OpenExclusiveForWriting(native, handle)
+                                          ? platform::OpenExclusiveForWriting(native, handle, access)
                                           : platform::OpenExclusiveForReading(native, handle);
   if (result.status != platform::OpenStatus::kOk) return fail(result.status, result.errorCode);
   Adopt(file, handle, mode);
@@ -385,19 +387,20 @@ TextFile::~TextFile() { Close(*this); }
 void SetBufferSize(TextFile& file, std::size_t size) { Of(file).bufferRequest = size; }
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure) {
-  return Open(file, path, failure, TextFile::Mode::kReading);
+  return Open(file, path, failure, TextFile::Mode::kReading, {});
 }
 
-bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure) {
-  return Open(file, path, failure, TextFile::Mode::kWriting);
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure,
+                    const platform::FileAccess& access) {
+  return Open(file, path, failure, TextFile::Mode::kWriting, access);
 }
 
-bool OpenUnnamedForWriting(TextFile& textFile, const std::string& folder) {
+bool OpenUnnamedForWriting(TextFile& textFile, const std::string& folder, const platform::FileAccess& access) {
   Close(textFile);
   Fields& file = Of(textFile);
   file.error = 0;
   platform::FileHandle handle;
-  if (!platform::OpenUnnamedForWriting(folder, handle)) return false;
+  if (!platform::OpenUnnamedForWriting(folder, handle, access)) return false;
   file.fullPath = folder;
   Adopt(file, handle, TextFile::Mode::kWriting);
   return true;

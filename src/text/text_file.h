@@ -82,11 +82,15 @@ class TextFile {
 void SetBufferSize(TextFile& file, std::size_t size);
 
 bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure);
-bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure);
+/// Opens for writing with no more than `access`; see OpenExclusiveForWriting
+/// for what is refused (a link in particular).
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure,
+                    const platform::FileAccess& access = {});
 
-/// Opens a file without a name in `folder` for writing; it is gone on closing
-/// unless NameFile named it. False when the folder cannot hold such a file.
-bool OpenUnnamedForWriting(TextFile& file, const std::string& folder);
+/// Opens a file without a name in `folder` for writing, with no more than
+/// `access`; it is gone on closing unless NameFile named it. False when the
+/// folder cannot hold such a file.
+bool OpenUnnamedForWriting(TextFile& file, const std::string& folder, const platform::FileAccess& access = {});
 
 /// Writes out everything written so far and keeps the file open. False when
 /// some of it could not be written (see FileError).

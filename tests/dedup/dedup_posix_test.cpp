@@ -2,6 +2,7 @@
 #include "dedup/dedup.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,21 @@ TEST(SkipDuplicateLinesTest, ReportsAnOutputThatCannotBeWrittenOnceAfterTheSteps
     EXPECT_EQ(written.size(), kLimit);
     EXPECT_TRUE(reduced.compare(0, written.size(), written) == 0);
   }
+}
+
+// Written from the backup, the reduced file is closed to whom the merged one
+// is closed.
+TEST(SkipDuplicateLinesTest, ReducedFileFromTheBackupHasTheBackupsAccess) {
+  test::TempDir dir;
+  test::WriteFile(dir.Path("out.txt"), "a\r\na\r\n");
+  chmod(dir.Path("out.txt").c_str(), 0600);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(SkipDuplicateLines(dir.Path("out.txt")));
+  testing::internal::GetCapturedStdout();
+  struct stat st;
+  ASSERT_EQ(stat(dir.Path("out.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "a\r\n");
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST(WholeRunEndToEndTest, EarlierResultMetAsSourceIsLeftOut) {
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
 }
 
+// A writer gave the output name a second name of some other file: the run
+// writes through neither, fails as with any output it cannot open, and the
+// file keeps its bytes.
+TEST(WholeRunEndToEndTest, OutputWithASecondNameIsNotWritten) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  WriteFile(base + "/SYS-A/20190524.log", "24.05.2019\t10:00:00\ta\r\n");
+  WriteFile(dir.Path("precious.txt"), "keep me\r\n");
+  std::filesystem::create_hard_link(FsPath(dir.Path("precious.txt")), FsPath(base + "/m.txt"));
+  ProcessResult r = RunVintrelBinary({base, "0", "20190524", "m.txt", "/delsource"});
+  EXPECT_EQ(r.status, ExitStatus(-3));
+  EXPECT_EQ(r.err, NativePath(base + "/m.txt") + " : file is a link\n");
+  EXPECT_EQ(ReadFile(dir.Path("precious.txt")), "keep me\r\n");
+  EXPECT_FALSE(FileExists(base + "/m.bak"));
+  EXPECT_TRUE(FileExists(base + "/SYS-A/20190524.log"));
+}
+
 // A nightly job run twice for a day: the second run finds only the first
 // one's result (by its name, and through a link where the system makes one)
 // and must leave it as it is.

@@ -115,7 +115,7 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   test::WriteFile(dir.Path("C/day.log"), "2019-05-24\t09:30:00,-1\tc1\r\n2019-05-24\t\tc2\r\n");
   std::vector<SourceOutcome> outcomes;
   ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                         dir.Path("out.txt"), &outcomes));
+                         dir.Path("out.txt"), {}, &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")),
             test::kHeading +
                 "B\t2019-05-24\t09:30:00,0\tb1\r\n"
@@ -133,7 +133,7 @@ TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
   std::vector<SourceOutcome> outcomes;
   testing::internal::CaptureStderr();
   const bool ok = MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                             dir.Path("out.txt"), &outcomes);
+                             dir.Path("out.txt"), {}, &outcomes);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ok);
   EXPECT_EQ(err, dir.Path("B/day.log") + " : not a file\n" + dir.Path("C/day.log") + " : path not found\n");
@@ -144,11 +144,11 @@ TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
 TEST(MergeFilesTest, EmptyListOrUnwritableOutputFailsWithoutTouchingTheOutput) {
   test::TempDir dir;
   test::WriteFile(dir.Path("out.txt"), "earlier result");
-  EXPECT_FALSE(MergeFiles(0, {}, dir.Path("out.txt")));
+  EXPECT_FALSE(MergeFiles(0, {}, dir.Path("out.txt"), {}));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
   test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
   std::vector<SourceOutcome> outcomes;
-  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), &outcomes));
+  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), {}, &outcomes));
   EXPECT_EQ(ReadWhole(outcomes), std::vector<bool>{false});
 }
 
@@ -158,7 +158,7 @@ TEST(MergeFilesTest, NoSourceToOpenFailsBeforeTheOutputIsTouched) {
   test::WriteFile(dir.Path("out.txt"), "earlier result");
   test::MakeFolders(dir.Path("B/day.log"));
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt")));
+  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt"), {}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             dir.Path("A/day.log") + " : path not found\n" + dir.Path("B/day.log") + " : not a file\n");
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
@@ -173,7 +173,7 @@ TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
   std::vector<SourceOutcome> outcomes;
   ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"),
                              dir.Path("D/day.log")},
-                         dir.Path("out.txt"), &outcomes));
+                         dir.Path("out.txt"), {}, &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading);
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true, true}));
   // Text of which nothing reached the merged file, as opposed to no text at all.

@@ -42,7 +42,7 @@ TEST(RenameReplacingTest, MovesAndReplaces) {
   EXPECT_EQ(ReadFile(to), "merged");
 }
 
-TEST(FileIdentityTest, SameFileAndDelete) {
+TEST(FileIdentityTest, SameFile) {
   TempDir dir;
   const std::string path = dir.Path("a.log");
   WriteFile(path, "x");
@@ -51,10 +51,30 @@ TEST(FileIdentityTest, SameFileAndDelete) {
   EXPECT_FALSE(SameFile(path, dir.Path("b.log")));
   EXPECT_FALSE(SameFile(path, dir.Path("missing")));
   EXPECT_FALSE(SameFile(dir.Path("missing"), dir.Path("missing")));
+}
 
-  EXPECT_TRUE(RemoveFile(path));
-  EXPECT_FALSE(FileExists(path));
-  EXPECT_FALSE(RemoveFile(path));
+// A file goes only from the folder's own tree, and only as it was stamped.
+TEST(RemoveFileBelowTest, RemovesOnlyTheStampedFileInTheTree) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  const std::string deep_path = dir.Path("base/SYS/day.log");
+  const std::string top_path = dir.Path("base/top.log");
+  const std::string outside_path = dir.Path("outside.log");
+  for (const std::string& path : {deep_path, top_path, outside_path}) WriteFile(path, "x");
+  FileStamp deep, top, outside;
+  ASSERT_TRUE(StampFile(deep_path, deep));
+  ASSERT_TRUE(StampFile(top_path, top));
+  ASSERT_TRUE(StampFile(outside_path, outside));
+
+  EXPECT_FALSE(RemoveFileBelow(base, outside_path, outside));
+  EXPECT_FALSE(RemoveFileBelow(base, deep_path, top));  // another file's stamp
+  WriteFile(top_path, "grown");
+  EXPECT_FALSE(RemoveFileBelow(base, top_path, top));  // changed since
+  for (const std::string& path : {deep_path, top_path, outside_path}) EXPECT_TRUE(FileExists(path)) << path;
+
+  EXPECT_TRUE(RemoveFileBelow(dir.Path("base/"), deep_path, deep));
+  EXPECT_FALSE(FileExists(deep_path));
+  EXPECT_FALSE(RemoveFileBelow(base, deep_path, deep));  // gone already
 }
 
 }  // namespace
