@@ -63,20 +63,18 @@ struct Random {
 };
 
 constexpr const char* kEvents[] = {
-    "Conveyor start",   "Conveyor stop",     "Valve open",        "Valve close",
-    "Job finished",     "Job started",       "Pressure check",    "Temperature check",
-    "Door opened",      "Door closed",       "Barcode read",      "Label printed",
-    "Recipe loaded",    "Operator login",    "Operator logout",   "Axis homed",
-    "Tool change",      "Heartbeat",         "Batch complete",    "Sensor timeout",
-    "Pallet arrived",   "Pallet released",   "Motor overload",    "Backup written",
+    "Conveyor start", "Conveyor stop",     "Valve open",      "Valve close",     "Job finished",   "Job started",
+    "Pressure check", "Temperature check", "Door opened",     "Door closed",     "Barcode read",   "Label printed",
+    "Recipe loaded",  "Operator login",    "Operator logout", "Axis homed",      "Tool change",    "Heartbeat",
+    "Batch complete", "Sensor timeout",    "Pallet arrived",  "Pallet released", "Motor overload", "Backup written",
 };
 
 constexpr const char* kStates[] = {"OK", "OK", "OK", "OK", "Running", "Done", "Warning", "Error", "Stopped"};
 
 constexpr const char* kWords[] = {
-    "station", "line",   "cell",    "unit",    "order",  "lot",    "part",   "value",
-    "limit",   "retry",  "queue",   "buffer",  "slot",   "track",  "zone",   "feeder",
-    "nominal", "actual", "setpoint", "counter", "shift",  "module", "channel", "gate",
+    "station", "line",   "cell",     "unit",    "order", "lot",    "part",    "value",
+    "limit",   "retry",  "queue",    "buffer",  "slot",  "track",  "zone",    "feeder",
+    "nominal", "actual", "setpoint", "counter", "shift", "module", "channel", "gate",
 };
 
 constexpr const char* kContinuations[] = {
@@ -124,13 +122,20 @@ Options ParseOptions(int argc, char** argv) {
     const std::string_view name = argv[i];
     if (i + 1 >= argc) Usage("option without value");
     const char* value = argv[++i];
-    if (name == "--out") options.out = value;
-    else if (name == "--systems") options.systems = ParseNumber(value);
-    else if (name == "--size") options.size = ParseNumber(value);
-    else if (name == "--layout") options.layout = static_cast<int>(ParseNumber(value));
-    else if (name == "--day") options.day = value;
-    else if (name == "--seed") options.seed = ParseNumber(value);
-    else Usage("unknown option");
+    if (name == "--out")
+      options.out = value;
+    else if (name == "--systems")
+      options.systems = ParseNumber(value);
+    else if (name == "--size")
+      options.size = ParseNumber(value);
+    else if (name == "--layout")
+      options.layout = static_cast<int>(ParseNumber(value));
+    else if (name == "--day")
+      options.day = value;
+    else if (name == "--seed")
+      options.seed = ParseNumber(value);
+    else
+      Usage("unknown option");
   }
   if (options.out.empty()) Usage("--out is required");
   if (options.systems == 0) Usage("--systems must be at least 1");

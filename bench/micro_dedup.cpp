@@ -87,7 +87,10 @@ void BM_FindOrInsertLine(benchmark::State& state, uint64_t ahead) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK_CAPTURE(BM_FindOrInsertLine, one_by_one, 0)->Arg(100'000)->Arg(9'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FindOrInsertLine, prefetch_8_ahead, 8)->Arg(100'000)->Arg(9'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindOrInsertLine, prefetch_8_ahead, 8)
+    ->Arg(100'000)
+    ->Arg(9'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // A merged file as the duplicate removal gets it: sample lines, every 50th
 // repeated right after itself.

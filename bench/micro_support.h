@@ -28,8 +28,8 @@ inline std::string MakeSampleLog(std::size_t bytes, int seed = 0) {
                   "24.05.2019\t%02u:%02u:%02u,%03u\t0.%03u\tConveyor start %05d station line cell order "
                   "lot part value limit\tOK\r\n",
                   static_cast<unsigned>(s / 3600 % 24), static_cast<unsigned>(s / 60 % 60),
-                  static_cast<unsigned>(s % 60), static_cast<unsigned>(ms % 1000),
-                  static_cast<unsigned>(i % 1000), i % 100000);
+                  static_cast<unsigned>(s % 60), static_cast<unsigned>(ms % 1000), static_cast<unsigned>(i % 1000),
+                  i % 100000);
     text += line;
   }
   return text;

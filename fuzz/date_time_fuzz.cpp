@@ -23,13 +23,34 @@ namespace {
 using Names = std::array<std::string, 12>;
 
 const Names kGermanMonths{"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
-                          "Juli",   "August",  "September",  "Oktober", "November", "Dezember"};
-const Names kGermanAbbrev{"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
-                          "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
-const Names kFrenchMonths{"janvier", "f\xC3\xA9vrier", "mars",      "avril",   "mai",      "juin",
-                          "juillet", "ao\xC3\xBBt",    "septembre", "octobre", "novembre", "d\xC3\xA9" "cembre"};
-const Names kFrenchAbbrev{"janv.", "f\xC3\xA9vr.", "mars",  "avr.", "mai",  "juin",
-                          "juil.", "ao\xC3\xBBt",  "sept.", "oct.", "nov.", "d\xC3\xA9" "c."};
+                          "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
+const Names kGermanAbbrev{"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+const Names kFrenchMonths{"janvier",
+                          "f\xC3\xA9vrier",
+                          "mars",
+                          "avril",
+                          "mai",
+                          "juin",
+                          "juillet",
+                          "ao\xC3\xBBt",
+                          "septembre",
+                          "octobre",
+                          "novembre",
+                          "d\xC3\xA9"
+                          "cembre"};
+const Names kFrenchAbbrev{"janv.",
+                          "f\xC3\xA9vr.",
+                          "mars",
+                          "avr.",
+                          "mai",
+                          "juin",
+                          "juil.",
+                          "ao\xC3\xBBt",
+                          "sept.",
+                          "oct.",
+                          "nov.",
+                          "d\xC3\xA9"
+                          "c."};
 
 const char* const kEnglishMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
@@ -53,8 +74,9 @@ bool IsRealTime(const TimeOfDay& time) {
          time.second <= 59;
 }
 
-bool IsPunct(char c) { return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
-                              !(c >= 'A' && c <= 'Z'); }
+bool IsPunct(char c) {
+  return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
+}
 
 const char* OrderName(DateOrder order) {
   switch (order) {
@@ -103,9 +125,15 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   const char d = conventions.dateSeparator;
   char date_text[32];
   switch (conventions.order) {
-    case DateOrder::kDayMonthYear: std::snprintf(date_text, sizeof date_text, "%02d%c%02d%c%04d", day, d, month, d, year); break;
-    case DateOrder::kMonthDayYear: std::snprintf(date_text, sizeof date_text, "%02d%c%02d%c%04d", month, d, day, d, year); break;
-    case DateOrder::kYearMonthDay: std::snprintf(date_text, sizeof date_text, "%04d%c%02d%c%02d", year, d, month, d, day); break;
+    case DateOrder::kDayMonthYear:
+      std::snprintf(date_text, sizeof date_text, "%02d%c%02d%c%04d", day, d, month, d, year);
+      break;
+    case DateOrder::kMonthDayYear:
+      std::snprintf(date_text, sizeof date_text, "%02d%c%02d%c%04d", month, d, day, d, year);
+      break;
+    case DateOrder::kYearMonthDay:
+      std::snprintf(date_text, sizeof date_text, "%04d%c%02d%c%02d", year, d, month, d, day);
+      break;
   }
   char time_text[16];
   const char t = conventions.timeSeparator;
@@ -133,8 +161,7 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   }
 
   // Month names: English, or the locale's, full or abbreviated.
-  const std::string& locale_name =
-      style & 1 ? conventions.abbrevMonths[month - 1] : conventions.months[month - 1];
+  const std::string& locale_name = style & 1 ? conventions.abbrevMonths[month - 1] : conventions.months[month - 1];
   const std::string english = style & 1 ? kEnglishAbbrev[month - 1] : kEnglishMonths[month - 1];
   const std::string& name = style & 2 && !locale_name.empty() ? locale_name : english;
   char named[64];
@@ -155,7 +182,8 @@ void CheckRoundTrip(fuzz::Input& input, const DateConventions& conventions) {
   const bool pm = hour >= 12;
   std::string designator = pm ? "PM" : "AM";
   if (style & 0x10) designator = pm ? "p" : "a";
-  if (style & 0x20 && !(pm ? conventions.pm : conventions.am).empty()) designator = pm ? conventions.pm : conventions.am;
+  if (style & 0x20 && !(pm ? conventions.pm : conventions.am).empty())
+    designator = pm ? conventions.pm : conventions.am;
   char twelve[48];
   std::snprintf(twelve, sizeof twelve, "%d%c%02d%c%02d %s", hour % 12 == 0 ? 12 : hour % 12, t, minute, t, second,
                 designator.c_str());
@@ -183,10 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static constexpr std::string_view kTimeSeparators = ":.::";
   const uint8_t date_separator = input.Byte();
   const uint8_t time_separator = input.Byte();
-  conventions.dateSeparator = setup & 0x10 ? static_cast<char>(date_separator)
-                                            : kDateSeparators[date_separator % kDateSeparators.size()];
-  conventions.timeSeparator = setup & 0x20 ? static_cast<char>(time_separator)
-                                            : kTimeSeparators[time_separator % kTimeSeparators.size()];
+  conventions.dateSeparator =
+      setup & 0x10 ? static_cast<char>(date_separator) : kDateSeparators[date_separator % kDateSeparators.size()];
+  conventions.timeSeparator =
+      setup & 0x20 ? static_cast<char>(time_separator) : kTimeSeparators[time_separator % kTimeSeparators.size()];
   switch (setup >> 2 & 3) {
     case 0: break;
     case 1:

@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   };
   while (read_line()) {
     if (!fuzz::NextReferenceLine(rest, expected)) {
-      fuzz::Fail("line %zu read as %s past the last line (buffer %zu)", index, fuzz::Show(line).c_str(),
-                 buffer_size);
+      fuzz::Fail("line %zu read as %s past the last line (buffer %zu)", index, fuzz::Show(line).c_str(), buffer_size);
     }
     if (line != expected.text) {
       fuzz::Fail("line %zu read as %s, expected %s (buffer %zu)", index, fuzz::Show(line).c_str(),
@@ -98,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ++index;
   }
   if (fuzz::NextReferenceLine(rest, expected)) {
-    fuzz::Fail("reading ended before line %zu %s (buffer %zu)", index, fuzz::Show(expected.text).c_str(),
-               buffer_size);
+    fuzz::Fail("reading ended before line %zu %s (buffer %zu)", index, fuzz::Show(expected.text).c_str(), buffer_size);
   }
   if (joined != fuzz::BeforeEndMark(text)) fuzz::Fail("the lines do not give back the text");
   if (ReadLine(file, line) || !line.empty()) fuzz::Fail("a read after the end gave a line");
@@ -118,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       fuzz::Fail("split line %zu %s past the last line (pieces of %zu)", index, fuzz::Show(split).c_str(), piece);
     }
     if (split != expected.text || at != start) {
-      fuzz::Fail("split line %zu as %s at %llu, expected %s at %llu (pieces of %zu)", index,
-                 fuzz::Show(split).c_str(), static_cast<unsigned long long>(at), fuzz::Show(expected.text).c_str(),
+      fuzz::Fail("split line %zu as %s at %llu, expected %s at %llu (pieces of %zu)", index, fuzz::Show(split).c_str(),
+                 static_cast<unsigned long long>(at), fuzz::Show(expected.text).c_str(),
                  static_cast<unsigned long long>(start), piece);
     }
     start += expected.text.size() + expected.end.size();

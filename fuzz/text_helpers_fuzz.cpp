@@ -46,7 +46,8 @@ void CheckNormalizeFolder(std::string_view text) {
   }
   if (kept) {
     std::string again = folder;
-    if (!NormalizeFolder(again) || again != folder) fuzz::Fail("normalising %s twice changed it", fuzz::Show(folder).c_str());
+    if (!NormalizeFolder(again) || again != folder)
+      fuzz::Fail("normalising %s twice changed it", fuzz::Show(folder).c_str());
   }
 }
 
@@ -97,10 +98,13 @@ void CheckCutsAndSearches(std::string_view text, int32_t a, int32_t b, char c) {
   }
   std::string flipped(text);
   for (char& byte : flipped) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-    else if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    if (byte >= 'a' && byte <= 'z')
+      byte = static_cast<char>(byte - 'a' + 'A');
+    else if (byte >= 'A' && byte <= 'Z')
+      byte = static_cast<char>(byte - 'A' + 'a');
   }
-  if (!TextEqualsNoCase(text, flipped)) fuzz::Fail("TextEqualsNoCase(%s) with its case flipped", fuzz::Show(text).c_str());
+  if (!TextEqualsNoCase(text, flipped))
+    fuzz::Fail("TextEqualsNoCase(%s) with its case flipped", fuzz::Show(text).c_str());
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     }
     DuplicateScan scan;
     StartDuplicateScan(scan, expectedBytes, output_folder, access);
-    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access,
-                                   &state.outcomes, &scan.tap);
+    const bool merged =
+        MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, &state.outcomes, &scan.tap);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

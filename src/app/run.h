@@ -20,11 +20,11 @@ enum RunResult : int32_t {
 
 /// Everything one run keeps, from the arguments to the result.
 struct RunState {
-  std::string baseFolder;       // normalised once read
+  std::string baseFolder;  // normalised once read
   int32_t logfileNameType = 0;
   std::string filterDate;
   std::string outputFileName;
-  std::string outputPath;       // the base folder followed by the output file name
+  std::string outputPath;  // the base folder followed by the output file name
   bool show = false;
   bool delsource = false;
   std::vector<std::string> sourceList;

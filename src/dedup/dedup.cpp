@@ -84,9 +84,7 @@ bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
       case DistinctLinesEnd::kDone:
       case DistinctLinesEnd::kWriteFailed:  // reported on closing
         break;
-      case DistinctLinesEnd::kReadFailed:
-        read_failed = true;
-        break;
+      case DistinctLinesEnd::kReadFailed: read_failed = true; break;
       case DistinctLinesEnd::kTooLarge:
         WriteIoErrorLine("writing", outputPath, "file too large");
         ok = false;

@@ -57,9 +57,7 @@ void ResetLineIndex(LineIndex& index, uint64_t expected) {
   index.count = 0;
 }
 
-bool LineIndexNeedsRoom(const LineIndex& index) {
-  return index.count * 4 >= index.capacity * 3;
-}
+bool LineIndexNeedsRoom(const LineIndex& index) { return index.count * 4 >= index.capacity * 3; }
 
 void InsertNewLine(LineIndex& index, uint64_t hash, uint64_t offset) {
   FindOrInsertLine(index, hash, offset, [](uint64_t) { return false; });

@@ -47,9 +47,7 @@ inline uint64_t SlotOf(const LineIndex& index, uint64_t hash) {
 
 /// Starts loading the slot a later lookup of `hash` will look at first: the
 /// table is far larger than the caches, and each lookup would wait for it.
-inline void PrefetchLine(const LineIndex& index, uint64_t hash) {
-  Prefetch(index.slots.get() + SlotOf(index, hash));
-}
+inline void PrefetchLine(const LineIndex& index, uint64_t hash) { Prefetch(index.slots.get() + SlotOf(index, hash)); }
 
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored
 /// at `offset` has the same text. When none has, the line is entered with

@@ -44,19 +44,17 @@ struct LineScan {
   // Earlier lines are read back from the tap's file, else from `file`.
   const ByteTap* tap = nullptr;
   TextFile* file = nullptr;
-  TextFile* distinct = nullptr;    // gets each distinct line as it is met
+  TextFile* distinct = nullptr;  // gets each distinct line as it is met
   uint64_t lines = 0;
   std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
-  bool tooLarge = false;          // a line starts beyond the reach of the index
+  bool tooLarge = false;           // a line starts beyond the reach of the index
 };
 
 bool IsRepeatedLine(const std::vector<uint64_t>& repeated, uint64_t line) {
   return (repeated[line / 64] >> (line % 64)) & 1;
 }
 
-void MarkRepeated(std::vector<uint64_t>& repeated, uint64_t line) {
-  repeated[line / 64] |= uint64_t{1} << (line % 64);
-}
+void MarkRepeated(std::vector<uint64_t>& repeated, uint64_t line) { repeated[line / 64] |= uint64_t{1} << (line % 64); }
 
 // Reads `size` bytes at `offset` of the stream back from its file.
 bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t size) {
@@ -144,9 +142,8 @@ bool LookUp(LineScan& scan, const Pending& line) {
     return false;
   }
   bool ok = true;
-  const bool seen = FindOrInsertLine(scan.index, line.hash, line.start, [&](uint64_t at) {
-    return ok && SameLineAt(scan, at, line.text, ok);
-  });
+  const bool seen = FindOrInsertLine(scan.index, line.hash, line.start,
+                                     [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); });
   if (!ok) return false;
   if (seen) {
     MarkRepeated(scan.repeated, number);

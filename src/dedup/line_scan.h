@@ -20,10 +20,10 @@ struct DuplicateScan {
   std::thread thread;
   uint64_t expectedBytes = 0;
   // Valid after FinishDuplicateScan when `complete`:
-  bool complete = false;          // every byte of the file was scanned
-  uint64_t bytes = 0;             // bytes the file was written with
-  uint64_t lines = 0;             // lines in the file, as ReadLine splits them
-  std::vector<uint64_t> repeated; // one bit per line: its trimmed text came before
+  bool complete = false;           // every byte of the file was scanned
+  uint64_t bytes = 0;              // bytes the file was written with
+  uint64_t lines = 0;              // lines in the file, as ReadLine splits them
+  std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
   // The reduced file itself, written as the repeats are found, without a
   // name until the duplicate removal gives it the output's; closed (and so
   // gone) when it could not be written whole.

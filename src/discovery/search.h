@@ -10,8 +10,8 @@ namespace vintrel {
 /// (at any depth) whose date part equals `filterDate`, depth first, each
 /// folder's entries in name order. Writes "-> Search files..." for every
 /// folder it enters. Returns the number of entries in `sourceList`.
-int SearchFiles(const std::string& folder, int32_t logfileNameType,
-                const std::string& filterDate, std::vector<std::string>& sourceList);
+int SearchFiles(const std::string& folder, int32_t logfileNameType, const std::string& filterDate,
+                std::vector<std::string>& sourceList);
 
 /// Removes from `sourceList` every path that names one of `files`, by the
 /// same text or as the same file under another name (a link, "..").

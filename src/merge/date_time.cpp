@@ -8,9 +8,8 @@ namespace vintrel {
 
 namespace {
 
-constexpr std::string_view kEnglishMonths[12] = {"january", "february", "march",     "april",
-                                                 "may",     "june",     "july",      "august",
-                                                 "september", "october", "november", "december"};
+constexpr std::string_view kEnglishMonths[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                                 "july",    "august",   "september", "october", "november", "december"};
 constexpr std::string_view kEnglishAbbrevMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                        "jul", "aug", "sep", "oct", "nov", "dec"};
 
@@ -37,8 +36,7 @@ std::string_view WithoutTrailingDot(std::string_view name) {
 }
 
 bool IsRealDate(int year, int month, int day) {
-  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= DaysInMonth(year, month);
+  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
 // Reads a text forward; every step either consumes what it names or leaves
@@ -117,10 +115,8 @@ int MonthFromName(std::string_view word, const DateConventions& conventions) {
   for (int i = 0; i < 12; ++i) {
     std::string_view full = WithoutTrailingDot(conventions.months[i]);
     std::string_view abbrev = WithoutTrailingDot(conventions.abbrevMonths[i]);
-    if ((!full.empty() && EqualsNoCaseAscii(word, full)) ||
-        (!abbrev.empty() && EqualsNoCaseAscii(word, abbrev)) ||
-        EqualsNoCaseAscii(word, kEnglishMonths[i]) ||
-        EqualsNoCaseAscii(word, kEnglishAbbrevMonths[i])) {
+    if ((!full.empty() && EqualsNoCaseAscii(word, full)) || (!abbrev.empty() && EqualsNoCaseAscii(word, abbrev)) ||
+        EqualsNoCaseAscii(word, kEnglishMonths[i]) || EqualsNoCaseAscii(word, kEnglishAbbrevMonths[i])) {
       return i + 1;
     }
   }
@@ -210,24 +206,24 @@ bool NamedDate(Scanner& scan, const DateConventions& conventions, CalendarDate& 
 
   // 24 May 2019, 24. Mai 2019, 24-May-2019
   if (scan.Number(value, digits) && digits <= 2 && NameGap(scan, conventions) &&
-      ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) &&
-      scan.Number(year_value, year_digits) && YearFromNumber(year_value, year_digits, year)) {
+      ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) && scan.Number(year_value, year_digits) &&
+      YearFromNumber(year_value, year_digits, year)) {
     return FinishDate(year, month, value, date);
   }
   scan.pos = start;
 
   // May 24, 2019
-  if (ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) &&
-      scan.Number(day, digits) && digits <= 2 && NameGap(scan, conventions) &&
-      scan.Number(year_value, year_digits) && YearFromNumber(year_value, year_digits, year)) {
+  if (ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) && scan.Number(day, digits) &&
+      digits <= 2 && NameGap(scan, conventions) && scan.Number(year_value, year_digits) &&
+      YearFromNumber(year_value, year_digits, year)) {
     return FinishDate(year, month, day, date);
   }
   scan.pos = start;
 
   // 2019-May-24
-  if (scan.Number(year_value, year_digits) && year_digits >= 3 && year_digits <= 4 &&
-      NameGap(scan, conventions) && ReadMonthName(scan, conventions, month) &&
-      NameGap(scan, conventions) && scan.Number(day, digits) && digits <= 2) {
+  if (scan.Number(year_value, year_digits) && year_digits >= 3 && year_digits <= 4 && NameGap(scan, conventions) &&
+      ReadMonthName(scan, conventions, month) && NameGap(scan, conventions) && scan.Number(day, digits) &&
+      digits <= 2) {
     return FinishDate(year_value, month, day, date);
   }
   scan.pos = start;
@@ -256,9 +252,7 @@ bool ScanDate(Scanner& scan, const DateConventions& conventions, CalendarDate& d
   return true;
 }
 
-bool IsTimeSeparator(char c, const DateConventions& conventions) {
-  return c == ':' || c == conventions.timeSeparator;
-}
+bool IsTimeSeparator(char c, const DateConventions& conventions) { return c == ':' || c == conventions.timeSeparator; }
 
 bool MatchesDesignator(std::string_view text, std::string_view englishLong, char englishShort,
                        const std::string& localeDesignator) {
@@ -278,8 +272,8 @@ bool ScanTimeToEnd(Scanner& scan, const DateConventions& conventions, TimeOfDay&
   if (scan.AtEnd() || !IsTimeSeparator(scan.Peek(), conventions)) return false;
   ++scan.pos;
   if (!scan.Number(minute, digits) || digits > 2) return false;
-  if (!scan.AtEnd() && IsTimeSeparator(scan.Peek(), conventions) &&
-      scan.pos + 1 < scan.text.size() && IsDigit(scan.text[scan.pos + 1])) {
+  if (!scan.AtEnd() && IsTimeSeparator(scan.Peek(), conventions) && scan.pos + 1 < scan.text.size() &&
+      IsDigit(scan.text[scan.pos + 1])) {
     ++scan.pos;
     if (!scan.Number(second, digits) || digits > 2) return false;
     // Fractions of a second do not count here.
@@ -369,8 +363,7 @@ bool ParseTimeText(std::string_view text, const DateConventions& conventions, Ti
   if (!ScanTimeToEnd(scan, conventions, found)) {
     scan.pos = 0;
     CalendarDate ignored;
-    if (!ScanDate(scan, conventions, ignored) || !DateTimeGap(scan) ||
-        !ScanTimeToEnd(scan, conventions, found)) {
+    if (!ScanDate(scan, conventions, ignored) || !DateTimeGap(scan) || !ScanTimeToEnd(scan, conventions, found)) {
       return false;
     }
   }

@@ -61,8 +61,7 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
     if (!ParseTimeText(time_text, conventions, time)) return false;
     sub_second = ParseSubSecond(sub_second_text);
   }
-  const EntryTime entry_time =
-      MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
+  const EntryTime entry_time = MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
   if (!entry_time.valid) return false;
 
   cursor.entryTime = entry_time;
@@ -74,9 +73,8 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
 
 EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second) {
   EntryTime time;
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return time;
   }
   time.year = static_cast<uint16_t>(year);
@@ -89,13 +87,9 @@ EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int 
   return time;
 }
 
-bool IsEarlier(const EntryTime& a, const EntryTime& b) {
-  return a.valid && b.valid && CompareTimes(a, b) < 0;
-}
+bool IsEarlier(const EntryTime& a, const EntryTime& b) { return a.valid && b.valid && CompareTimes(a, b) < 0; }
 
-bool IsLater(const EntryTime& a, const EntryTime& b) {
-  return a.valid && b.valid && CompareTimes(a, b) > 0;
-}
+bool IsLater(const EntryTime& a, const EntryTime& b) { return a.valid && b.valid && CompareTimes(a, b) > 0; }
 
 SubSecond ParseSubSecond(std::string_view text) {
   // Stored as the unsigned two's complement, so that a negative number sorts
@@ -108,8 +102,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     Exhaust(cursor);
     return false;
   }
-  const DateConventions& conventions =
-      cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
+  const DateConventions& conventions = cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
 
   // The line is read straight behind the system name: the merged line needs
   // no copy of its own.

@@ -56,9 +56,8 @@ bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
   return index >= 0;
 }
 
-bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, const platform::FileAccess& access,
-                std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
+bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList, const std::string& outputPath,
+                const platform::FileAccess& access, std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
   WriteOutLine("-> Merge files...");
   if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
   if (sourceList.empty()) {
@@ -69,8 +68,8 @@ bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceL
   std::vector<SourceCursor> cursors(sourceList.size());
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
-  const std::size_t buffer_size = std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer,
-                                                         kMaxSourceBuffer);
+  const std::size_t buffer_size =
+      std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer);
   // The output is created only once a source is open: an earlier result
   // must not give way to an empty one. It is opened right after that first
   // source, so that sources beyond the open-file limit leave it room.

@@ -26,9 +26,9 @@ struct SourceOutcome {
 /// output is created only once a source is open. When `outcomes` is given, it
 /// receives one per source. When `tap` is given, it is fed every byte of the
 /// merged file.
-bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList,
-                const std::string& outputPath, const platform::FileAccess& access,
-                std::vector<SourceOutcome>* outcomes = nullptr, ByteTap* tap = nullptr);
+bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList, const std::string& outputPath,
+                const platform::FileAccess& access, std::vector<SourceOutcome>* outcomes = nullptr,
+                ByteTap* tap = nullptr);
 
 /// -1 when a comes first, 1 when b comes first, 0 for the same place, 255
 /// when neither holds an entry.

@@ -16,8 +16,8 @@ struct MergeTree {
   // The whole order in one number: packed EntryTime (all ones when the cursor
   // holds no entry), subSecond, cursor index; one compare, no branches.
   using Key = Uint128;
-  std::vector<Key> keys;       // per cursor, as last seen
-  std::vector<uint32_t> loser; // internal nodes 1..n-1; node 0 unused
+  std::vector<Key> keys;        // per cursor, as last seen
+  std::vector<uint32_t> loser;  // internal nodes 1..n-1; node 0 unused
   uint32_t winner = 0;
 };
 

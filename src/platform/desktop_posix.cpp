@@ -1,5 +1,3 @@
-#include "platform/desktop.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/desktop.h"
 
 namespace vintrel::platform {
 

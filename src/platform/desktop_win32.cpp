@@ -1,9 +1,7 @@
-#include "platform/desktop.h"
-
+#include <shellapi.h>
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "platform/desktop.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

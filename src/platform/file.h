@@ -144,7 +144,7 @@ bool FlushToDisk(const std::string& path, int& errorCode);
 /// its size and the time its content last changed.
 struct FileStamp {
   uint64_t device = 0;
-  uint64_t index = 0;    // the file's number on its device
+  uint64_t index = 0;  // the file's number on its device
   uint64_t size = 0;
   int64_t modified = 0;  // in the platform's own unit
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
@@ -156,9 +156,7 @@ bool StampFile(const std::string& path, FileStamp& stamp);
 bool StampOpenFile(FileHandle handle, FileStamp& stamp);
 
 /// True when both stamps are of one file, whatever its content.
-inline bool IsSameFile(const FileStamp& a, const FileStamp& b) {
-  return a.device == b.device && a.index == b.index;
-}
+inline bool IsSameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.index == b.index; }
 
 /// True when both paths name the same existing file.
 inline bool SameFile(const std::string& a, const std::string& b) {

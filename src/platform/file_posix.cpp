@@ -1,5 +1,3 @@
-#include "platform/file.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace vintrel::platform {
 
@@ -63,22 +63,16 @@ OpenResult FailedOpen(const std::string& path, int errorCode, bool creating) {
     case ENOENT:
       // With O_CREAT only a missing folder makes the open fail this way.
       return Failed(creating ? OpenStatus::kPathNotFound : MissingStatus(path), errorCode);
-    case ENOTDIR:
-      return Failed(OpenStatus::kPathNotFound, errorCode);
+    case ENOTDIR: return Failed(OpenStatus::kPathNotFound, errorCode);
     case EACCES:
-    case EPERM:
-      return Failed(OpenStatus::kAccessDenied, errorCode);
+    case EPERM: return Failed(OpenStatus::kAccessDenied, errorCode);
     case EWOULDBLOCK:  // a lease held elsewhere refuses the non-blocking open
-    case ETXTBSY:
-      return Failed(OpenStatus::kInUse, errorCode);
-    case ENAMETOOLONG:
-      return Failed(OpenStatus::kPathTooLong, errorCode);
+    case ETXTBSY: return Failed(OpenStatus::kInUse, errorCode);
+    case ENAMETOOLONG: return Failed(OpenStatus::kPathTooLong, errorCode);
     case EISDIR:
     case ENXIO:  // a FIFO without reader, a socket or an absent device
-    case ENODEV:
-      return Failed(OpenStatus::kNotAFile, errorCode);
-    default:
-      return Failed(OpenStatus::kOther, errorCode);
+    case ENODEV: return Failed(OpenStatus::kNotAFile, errorCode);
+    default: return Failed(OpenStatus::kOther, errorCode);
   }
 }
 
@@ -362,8 +356,7 @@ bool RenameReplacing(const std::string& from, const std::string& to, int& errorC
   }
   // rename(2) succeeds without doing anything when both names are one file; the
   // caller must learn that nothing moved.
-  if (lstat(to.c_str(), &to_stat) == 0 && from_stat.st_dev == to_stat.st_dev &&
-      from_stat.st_ino == to_stat.st_ino) {
+  if (lstat(to.c_str(), &to_stat) == 0 && from_stat.st_dev == to_stat.st_dev && from_stat.st_ino == to_stat.st_ino) {
     errorCode = EINVAL;
     return false;
   }
@@ -463,8 +456,8 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   }
   if (dir < 0) return false;
   struct stat st;
-  const bool same = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                    StampOf(st) == stamp;
+  const bool same =
+      fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && StampOf(st) == stamp;
   const bool removed = same && unlinkat(dir, name.c_str(), 0) == 0;
   CloseQuietly(dir);
   return removed;

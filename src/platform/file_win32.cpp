@@ -1,11 +1,10 @@
-#include "platform/file.h"
-
 #include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {
@@ -21,14 +20,12 @@ OpenResult Failed(OpenStatus status, int errorCode) { return OpenResult{status, 
 
 OpenResult FailedOpen(const std::wstring& widePath, int errorCode) {
   switch (errorCode) {
-    case ERROR_FILE_NOT_FOUND:
-      return Failed(OpenStatus::kFileNotFound, errorCode);
+    case ERROR_FILE_NOT_FOUND: return Failed(OpenStatus::kFileNotFound, errorCode);
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
-      return Failed(OpenStatus::kPathNotFound, errorCode);
+    case ERROR_DIRECTORY: return Failed(OpenStatus::kPathNotFound, errorCode);
     case ERROR_ACCESS_DENIED: {
       // A folder refuses an open as a file this way.
       const DWORD attributes = GetFileAttributesW(widePath.c_str());
@@ -38,12 +35,9 @@ OpenResult FailedOpen(const std::wstring& widePath, int errorCode) {
       return Failed(OpenStatus::kAccessDenied, errorCode);
     }
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Failed(OpenStatus::kInUse, errorCode);
-    case ERROR_FILENAME_EXCED_RANGE:
-      return Failed(OpenStatus::kPathTooLong, errorCode);
-    default:
-      return Failed(OpenStatus::kOther, errorCode);
+    case ERROR_LOCK_VIOLATION: return Failed(OpenStatus::kInUse, errorCode);
+    case ERROR_FILENAME_EXCED_RANGE: return Failed(OpenStatus::kPathTooLong, errorCode);
+    default: return Failed(OpenStatus::kOther, errorCode);
   }
 }
 
@@ -67,8 +61,8 @@ OpenResult OpenUnshared(const std::string& path, DWORD access, DWORD disposition
 HANDLE OpenToAsk(const std::string& path) {
   const std::wstring wide = ToWidePath(path);
   if (wide.empty()) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 OVERLAPPED At(uint64_t offset) {
@@ -212,15 +206,15 @@ bool CloseFile(FileHandle handle, int& errorCode) {
 
 std::string ErrorMessage(int errorCode) {
   wchar_t* text = nullptr;
-  const DWORD size = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD size =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (size == 0 || text == nullptr) return "error " + std::to_string(errorCode);
   std::wstring message(text, size);
   LocalFree(text);
   // The system's messages end in a period and a line end; a console line has its own.
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                              message.back() == L'.')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
   return ToUtf8(message);
@@ -260,8 +254,8 @@ uint64_t FreeSpace(const std::string& folder) {
 }
 
 bool FlushToDisk(const std::string& path, int& errorCode) {
-  const HANDLE file = CreateFileW(ToWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(ToWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errorCode = LastError();
     return false;
@@ -291,9 +285,8 @@ bool FinalPath(HANDLE handle, std::wstring& path) {
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
-  return text.size() >= start.size() &&
-         CompareStringOrdinal(text.data(), static_cast<int>(start.size()), start.data(),
-                              static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
+  return text.size() >= start.size() && CompareStringOrdinal(text.data(), static_cast<int>(start.size()), start.data(),
+                                                             static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -317,12 +310,11 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   std::wstring file_path;
   FileStamp now;
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  const bool removed =
-      GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-      StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, file_path) &&
-      StartsWithNoCase(file_path, base_path) &&
-      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+  const bool removed = GetFileInformationByHandle(file, &info) &&
+                       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+                       StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, file_path) &&
+                       StartsWithNoCase(file_path, base_path) &&
+                       SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
   CloseHandle(file);
   return removed;
 }

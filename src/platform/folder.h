@@ -16,7 +16,7 @@ struct FolderId {
 struct FolderEntry {
   std::string name;
   bool isFolder = false;  // a link to a folder counts as a folder
-  FolderId id;             // set for folders
+  FolderId id;            // set for folders
 };
 
 /// Lists the entries of `folder` (ending in a separator), without "." and "..",

@@ -1,11 +1,11 @@
-#include "platform/folder.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/folder.h"
 
 namespace vintrel::platform {
 
@@ -42,8 +42,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   }
   closedir(dir);
   // The platform gives no stable order; the list order breaks the merge's last ties.
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 

@@ -1,10 +1,9 @@
-#include "platform/folder.h"
-
 #include <windows.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/folder.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {
@@ -15,9 +14,9 @@ namespace {
 // it cannot be opened or is not a folder.
 bool ReadFolderId(const std::wstring& path, FolderId& id) {
   // Backup semantics is what lets a folder be opened at all.
-  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool isFolder =
@@ -37,8 +36,8 @@ struct Listed {
 // The file system ignores case, so the order does too ("b.log" beside
 // "B.log"); names that differ only in case still come in one fixed order.
 bool ListedBefore(const Listed& a, const Listed& b) {
-  const int order = CompareStringOrdinal(a.wide_name.data(), static_cast<int>(a.wide_name.size()),
-                                         b.wide_name.data(), static_cast<int>(b.wide_name.size()), TRUE);
+  const int order = CompareStringOrdinal(a.wide_name.data(), static_cast<int>(a.wide_name.size()), b.wide_name.data(),
+                                         static_cast<int>(b.wide_name.size()), TRUE);
   if (order == CSTR_LESS_THAN) return true;
   if (order == CSTR_GREATER_THAN) return false;
   return a.entry.name < b.entry.name;
@@ -78,7 +77,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
       } else {
         // Unreadable, or a link that leads nowhere (or not to a folder).
         item.entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                               (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+                              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
       }
     }
     listed.push_back(std::move(item));

@@ -1,6 +1,6 @@
-#include "platform/locale_posix.h"
-
 #include <langinfo.h>
+
+#include "platform/locale_posix.h"
 
 namespace vintrel::platform {
 
@@ -15,8 +15,7 @@ std::string Item(nl_item item) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& yearAt,
-                      char& separator) {
+void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& yearAt, char& separator) {
   int field = 0;
   bool separator_found = false;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -29,9 +28,8 @@ void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& ye
       continue;
     }
     ++i;
-    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' ||
-                                 format[i] == '_' || format[i] == '0' || format[i] == '^' ||
-                                 format[i] == '#')) {
+    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_' ||
+                                 format[i] == '0' || format[i] == '^' || format[i] == '#')) {
       ++i;
     }
     if (i >= format.size()) break;
@@ -65,8 +63,7 @@ void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& ye
         if (!separator_found) separator = '/';
         separator_found = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -75,8 +72,7 @@ char TimeSeparatorOf(std::string_view format) {
   for (std::size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%') continue;
     std::size_t j = i + 1;
-    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' ||
-                                 format[j] == '0')) {
+    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' || format[j] == '0')) {
       ++j;
     }
     if (j >= format.size()) break;
@@ -119,9 +115,8 @@ DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_
 DateConventions ReadDateConventions() {
   static constexpr nl_item kMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                           MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-  static constexpr nl_item kAbbrevMonths[12] = {ABMON_1, ABMON_2, ABMON_3,  ABMON_4,
-                                                ABMON_5, ABMON_6, ABMON_7,  ABMON_8,
-                                                ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+  static constexpr nl_item kAbbrevMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                                ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
   std::string time_format = Item(T_FMT);
   // Some locales state only the 12-hour format.
   if (time_format.empty()) time_format = Item(T_FMT_AMPM);

@@ -1,5 +1,3 @@
-#include "platform/locale.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

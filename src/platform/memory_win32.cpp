@@ -1,6 +1,6 @@
-#include "platform/memory.h"
-
 #include <windows.h>
+
+#include "platform/memory.h"
 
 namespace vintrel::platform {
 

@@ -4,8 +4,6 @@ namespace vintrel::platform {
 
 bool InitializeFramework() { return true; }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 }  // namespace vintrel::platform

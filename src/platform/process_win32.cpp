@@ -1,9 +1,7 @@
-#include "platform/process.h"
-
+#include <shellapi.h>
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "platform/process.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

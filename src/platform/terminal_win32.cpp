@@ -1,8 +1,7 @@
-#include "platform/terminal.h"
-
+#include <conio.h>
 #include <windows.h>
 
-#include <conio.h>
+#include "platform/terminal.h"
 
 namespace vintrel::platform {
 

@@ -8,9 +8,7 @@ namespace vintrel::platform {
 
 namespace {
 
-bool StartsWith(std::wstring_view text, std::wstring_view start) {
-  return text.substr(0, start.size()) == start;
-}
+bool StartsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
 
 }  // namespace
 

@@ -36,11 +36,11 @@ struct ByteTap {
 
   mutable std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Chunk> chunks;   // handed on, not yet taken
+  std::deque<Chunk> chunks;  // handed on, not yet taken
   std::vector<Chunk> spare;
-  bool ended = false;         // the writer is done (or gone)
-  bool failed = false;        // the file did not get every byte
-  bool dropped = false;       // the reader gave up; nothing more is copied
+  bool ended = false;          // the writer is done (or gone)
+  bool failed = false;         // the file did not get every byte
+  bool dropped = false;        // the reader gave up; nothing more is copied
   platform::OwnedFile handle;  // the written file, for reading back; none when invalid
 };
 

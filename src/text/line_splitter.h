@@ -37,11 +37,11 @@ inline void DropLineEndCr(std::string& text, std::size_t from) {
 /// in `carry`.
 struct LineSplitter {
   std::string carry;
-  std::string joined;        // the line `carry` became; lasts until the next piece
+  std::string joined;  // the line `carry` became; lasts until the next piece
   uint64_t carryStart = 0;
-  uint64_t position = 0;     // offset of the next byte of text
-  bool ended = false;        // the end mark came; nothing after it is text
-  std::string_view piece;    // the text of the last piece, from `pieceStart` on
+  uint64_t position = 0;   // offset of the next byte of text
+  bool ended = false;      // the end mark came; nothing after it is text
+  std::string_view piece;  // the text of the last piece, from `pieceStart` on
   uint64_t pieceStart = 0;
 };
 

@@ -33,14 +33,14 @@ struct WriteBehind {
 
   platform::FileHandle handle;  // the file's own, borrowed
   ByteTap* tap = nullptr;
-  std::size_t capacity = 0;   // of every buffer
+  std::size_t capacity = 0;  // of every buffer
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Block> pending;  // in file order; the front one is being written
   std::vector<std::unique_ptr<char[]>> spare;
-  std::size_t buffers = 0;    // allocated besides the file's own one
-  uint64_t written = 0;       // bytes before the first pending one, all in the file
-  int error = 0;              // first write error; nothing is written after it
+  std::size_t buffers = 0;  // allocated besides the file's own one
+  uint64_t written = 0;     // bytes before the first pending one, all in the file
+  int error = 0;            // first write error; nothing is written after it
   bool closing = false;
   std::thread thread;
 };
@@ -390,8 +390,7 @@ bool OpenForReading(TextFile& file, std::string_view path, OpenFailure& failure)
   return Open(file, path, failure, TextFile::Mode::kReading, {});
 }
 
-bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure,
-                    const platform::FileAccess& access) {
+bool OpenForWriting(TextFile& file, std::string_view path, OpenFailure& failure, const platform::FileAccess& access) {
   return Open(file, path, failure, TextFile::Mode::kWriting, access);
 }
 

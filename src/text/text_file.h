@@ -50,17 +50,17 @@ class TextFile {
     platform::OwnedFile handle;  // the file is open while this is valid
     Mode mode = Mode::kReading;
     std::string fullPath;
-    int error = 0;               // first read, write or close error number
+    int error = 0;  // first read, write or close error number
     std::unique_ptr<char[]> buffer;
     std::size_t bufferSize = 0;
-    std::size_t bufferRequest = 0;  // for the next open; 0: the default
-    std::size_t begin = 0;       // reading: first unread byte; writing: unused
-    std::size_t end = 0;         // reading: end of valid bytes; writing: bytes pending
-    bool atEnd = false;          // reading: end of file (or 0x1A) reached
-    uint64_t position = 0;       // where the next block is read from, or written to
+    std::size_t bufferRequest = 0;                            // for the next open; 0: the default
+    std::size_t begin = 0;                                    // reading: first unread byte; writing: unused
+    std::size_t end = 0;                                      // reading: end of valid bytes; writing: bytes pending
+    bool atEnd = false;                                       // reading: end of file (or 0x1A) reached
+    uint64_t position = 0;                                    // where the next block is read from, or written to
     std::unique_ptr<WriteBehind, WriteBehindRelease> behind;  // writing: from the second buffer on
-    ByteTap* tap = nullptr;      // writing: gets every byte once it is in the file
-    std::unique_ptr<Utf16Source, Utf16SourceRelease> utf16;  // reading: a UTF-16 file, decoded
+    ByteTap* tap = nullptr;                                   // writing: gets every byte once it is in the file
+    std::unique_ptr<Utf16Source, Utf16SourceRelease> utf16;   // reading: a UTF-16 file, decoded
   };
 
   TextFile() = default;

@@ -35,9 +35,7 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<std::size_t>(platform::CharacterLength(text.data() + pos, text.size() - pos));
 }
 
-int32_t ToPosition(std::size_t pos) {
-  return pos == std::string_view::npos ? -1 : static_cast<int32_t>(pos);
-}
+int32_t ToPosition(std::size_t pos) { return pos == std::string_view::npos ? -1 : static_cast<int32_t>(pos); }
 
 std::size_t ClampStart(std::string_view text, int32_t start) {
   return start < 0 ? 0 : std::min(static_cast<std::size_t>(start), text.size());
@@ -94,8 +92,7 @@ bool NormalizeFolder(std::string& folder) {
   return true;
 }
 
-void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname,
-               std::string& ext) {
+void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname, std::string& ext) {
   const std::size_t drive_end = platform::DriveLength(path);
   std::size_t dir_end = drive_end;
   std::size_t dot = std::string_view::npos;
@@ -132,13 +129,9 @@ std::string_view FolderOf(std::string_view path) {
   return path.substr(0, static_cast<std::size_t>(separator + 1));
 }
 
-std::string LeftText(std::string_view text, int32_t n) {
-  return std::string(text.substr(0, ClampStart(text, n)));
-}
+std::string LeftText(std::string_view text, int32_t n) { return std::string(text.substr(0, ClampStart(text, n))); }
 
-std::string MidText(std::string_view text, int32_t start) {
-  return std::string(text.substr(ClampStart(text, start)));
-}
+std::string MidText(std::string_view text, int32_t start) { return std::string(text.substr(ClampStart(text, start))); }
 
 std::string MidText(std::string_view text, int32_t start, int32_t count) {
   return std::string(text.substr(ClampStart(text, start), count < 0 ? 0 : static_cast<std::size_t>(count)));
@@ -221,6 +214,5 @@ bool TextEqualsNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
 
 }  // namespace vintrel

@@ -29,8 +29,7 @@ bool NormalizeFolder(std::string& folder);
 /// its trailing separator), file name and extension (from the last ".", dot
 /// included). When a folder name on the way, the file name or the extension
 /// is longer than a name may be, all four parts are empty.
-void SplitPath(std::string_view path, std::string& drive, std::string& dir,
-               std::string& fname, std::string& ext);
+void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname, std::string& ext);
 
 /// `path` up to and including its last separator; "" when it has none.
 std::string_view FolderOf(std::string_view path);

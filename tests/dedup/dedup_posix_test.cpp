@@ -1,6 +1,5 @@
 // The duplicate removal under limits that only POSIX systems set this way.
-#include "dedup/dedup.h"
-
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "dedup/dedup.h"
 #include "support/test_support.h"
 
 namespace vintrel {
@@ -43,8 +41,7 @@ TEST(SkipDuplicateLinesTest, ReportsAnOutputThatCannotBeWrittenOnceAfterTheSteps
     if (child == 0) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{kLimit, kLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-          std::freopen(dir.Path("stdout").c_str(), "w", stdout) == nullptr ||
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::freopen(dir.Path("stdout").c_str(), "w", stdout) == nullptr ||
           std::freopen(dir.Path("stderr").c_str(), "w", stderr) == nullptr) {
         _exit(2);
       }

@@ -1,9 +1,9 @@
 #include "dedup/dedup.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dedup/line_index.h"
 #include "platform/path.h"
@@ -43,8 +43,7 @@ struct DedupCase {
 TEST(SkipDuplicateLinesTest, KeepsEachTrimmedLineOnceInOrderOfFirstOccurrence) {
   const std::vector<DedupCase> cases = {
       {"heading only", test::kHeading, test::kReducedHeading},
-      {"repeats, white space and case", "A\tx\r\n  A\tx \t\r\nB\tx\r\na\tx\r\nA\tx\r\n",
-       "A\tx\r\nB\tx\r\na\tx\r\n"},
+      {"repeats, white space and case", "A\tx\r\n  A\tx \t\r\nB\tx\r\na\tx\r\nA\tx\r\n", "A\tx\r\nB\tx\r\na\tx\r\n"},
       {"blank lines become one blank", "\r\n   \r\nx\r\n\t\r\n", " \r\nx\r\n"},
       {"empty system name loses its TAB", "\tdate\ttime\r\n", "date\ttime\r\n"},
       {"last line without line end, LF alone", "x\ny\r\nx", "x\r\ny\r\n"},

@@ -1,11 +1,11 @@
 #include "dedup/line_scan.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dedup/dedup.h"
 #include "support/test_support.h"
@@ -17,8 +17,8 @@ namespace {
 
 // Writes `text` the way the merge writes its file, in pieces of varying size
 // through small buffers, with the scan watching.
-void WriteWhileScanning(const std::string& path, const std::string& text, DuplicateScan& scan,
-                        uint64_t expected, std::mt19937& random, const std::string& reducedFolder = "") {
+void WriteWhileScanning(const std::string& path, const std::string& text, DuplicateScan& scan, uint64_t expected,
+                        std::mt19937& random, const std::string& reducedFolder = "") {
   StartDuplicateScan(scan, expected, reducedFolder);
   TextFile file;
   SetBufferSize(file, 16 * 1024);
@@ -54,8 +54,8 @@ std::string PlainlyReduced(const std::string& merged) {
 // The reduced file made with the scan's findings against the one made by
 // finding the repeats afterwards, from the same merged file, and both against
 // the rules.
-void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random,
-                             const std::string& name, bool reduced) {
+void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random, const std::string& name,
+                             bool reduced) {
 #ifdef _WIN32
   reduced = false;  // Windows has no files without a name
 #endif
@@ -101,8 +101,12 @@ TEST(DuplicateScanTest, FindsTheSameRepeatsAsTheRemovalItself) {
       {"repeats, white space, blank lines", "A\tx\n  A\tx \t\nB\n\n   \nB\r\n\t\n"},
       {"lone CRs and a CR before the end", "a\rb\na\r\na\rb\n\r\r\n\r"},
       {"last line without LF", "x\ny\nx"},
-      {"Ctrl-Z ends the text", "a\nb\x1A" "a\nc\nb\n"},
-      {"Ctrl-Z inside a repeated line", "a\nb\nab\x1A" "b\n"},
+      {"Ctrl-Z ends the text",
+       "a\nb\x1A"
+       "a\nc\nb\n"},
+      {"Ctrl-Z inside a repeated line",
+       "a\nb\nab\x1A"
+       "b\n"},
       {"lines longer than every buffer", long_line + "\n" + long_line + " \n" + long_line + "y\n" + long_line},
   };
   for (const auto& [name, text] : cases) ExpectSameAsWithoutScan(text, text.size(), random, name);

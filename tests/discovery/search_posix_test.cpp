@@ -1,8 +1,7 @@
 // The search over trees that only POSIX systems make: names with tabs,
 // trailing blanks or apart only by case, links, folders without permissions,
 // and trees deeper than Windows' paths reach.
-#include "discovery/search.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "discovery/search.h"
 #include "support/fault_support.h"
 #include "support/search_support.h"
 #include "support/test_support.h"
@@ -21,10 +19,22 @@ namespace {
 
 TEST_F(SearchTest, SelectsLogFilesByExtensionAndDatePart) {
   const std::vector<std::string> names = {
-      "20190524.log",     "20190524 - SYS-A.log", "20190524-2.LOG",  "20190524 .log",
-      "20190524.Log",     "20190523 - SYS-A.log", "-20190524.log",   "2019-05-24.log",
-      "20190524.old.log", "20190524.log.bak",     "20190524.txt",    "20190524",
-      ".log",             " - x.log",             "-.log",           "\t20190524\t- y.log",
+      "20190524.log",
+      "20190524 - SYS-A.log",
+      "20190524-2.LOG",
+      "20190524 .log",
+      "20190524.Log",
+      "20190523 - SYS-A.log",
+      "-20190524.log",
+      "2019-05-24.log",
+      "20190524.old.log",
+      "20190524.log.bak",
+      "20190524.txt",
+      "20190524",
+      ".log",
+      " - x.log",
+      "-.log",
+      "\t20190524\t- y.log",
   };
   for (const std::string& name : names) Touch(name);
   test::MakeFolders(At("20190524.log.d/20190524.log"));  // a folder is never a source

@@ -1,9 +1,9 @@
 #include "discovery/search.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/search_support.h"
 #include "support/test_support.h"
@@ -33,9 +33,8 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
 #else
   const char* const b_and_a[] = {"20190524 - B.log", "20190524 - a.log"};
 #endif
-  for (const std::string& path : AtAll({"1/20190524.log", b_and_a[0], b_and_a[1],
-                                     "20190524 - \xC3\xA4.log", "3/0/20190524.log", "3/20190524 - a.log",
-                                     "3/sub/20190524.log"})) {
+  for (const std::string& path : AtAll({"1/20190524.log", b_and_a[0], b_and_a[1], "20190524 - \xC3\xA4.log",
+                                        "3/0/20190524.log", "3/20190524 - a.log", "3/sub/20190524.log"})) {
     expected.push_back(path);
   }
   EXPECT_EQ(sources, expected);

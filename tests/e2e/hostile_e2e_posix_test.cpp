@@ -2,6 +2,7 @@
 // the whole tree before and after: whatever happens, nothing may be lost.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -19,8 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/fault_support.h"
 #include "support/test_support.h"
@@ -40,8 +39,8 @@ struct Log {
 
 std::string SourceLine(const std::pair<int, std::string>& entry) {
   char clock[32];
-  std::snprintf(clock, sizeof clock, "24.05.2019\t%02d:%02d:%02d,000\t", entry.first / 3600,
-                entry.first / 60 % 60, entry.first % 60);
+  std::snprintf(clock, sizeof clock, "24.05.2019\t%02d:%02d:%02d,000\t", entry.first / 3600, entry.first / 60 % 60,
+                entry.first % 60);
   return clock + entry.second;
 }
 
@@ -61,11 +60,9 @@ std::string Merged(const std::vector<Log>& logs) {
   };
   std::vector<Item> items;
   for (std::size_t s = 0; s < logs.size(); ++s) {
-    for (std::size_t l = 0; l < logs[s].entries.size(); ++l)
-      items.push_back({logs[s].entries[l].first, s, l});
+    for (std::size_t l = 0; l < logs[s].entries.size(); ++l) items.push_back({logs[s].entries[l].first, s, l});
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.second < b.second; });
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.second < b.second; });
   std::string merged = kHeading;
   for (const Item& item : items) {
     merged += logs[item.source].system + "\t" + SourceLine(logs[item.source].entries[item.line]) + "\r\n";
@@ -143,9 +140,7 @@ void ExpectWholeRun(const ProcessResult& r, const TreeSnapshot& before, const Tr
   EXPECT_EQ(TreeDiff(after, expected), "");
 }
 
-std::string Prefix(const std::string& text, std::size_t size) {
-  return text.substr(0, std::min(size, text.size()));
-}
+std::string Prefix(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
 
 bool IsPrefixOf(const std::string& text, const std::string& whole) {
   return text.size() <= whole.size() && whole.compare(0, text.size(), text) == 0;
@@ -189,8 +184,7 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
     }
     ProgramRun run;
     std::string reason;
-    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason))
-        << reason;
+    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
     if (!row.while_merging) {
       ASSERT_TRUE(WaitForPause(run));
       // The merged file is complete and closed, and the reduced file was
@@ -312,8 +306,7 @@ TEST(HostileEndToEndTest, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
     options.pause_after = Repeat(kSearchLine, 3);  // the search is done, the merge not begun
     ProgramRun run;
     std::string reason;
-    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason))
-        << reason;
+    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
     ASSERT_TRUE(WaitForPause(run));
     TreeSnapshot expected = before;
     int writer = -1;
@@ -378,8 +371,7 @@ TEST(HostileEndToEndTest, UnreadableSourceIsNeverDeleted) {
   logs.push_back({"SYS-C/20190524.log", "SYS-C", {{5, "hidden"}}});
   WriteLogs(base, logs);
   const TreeSnapshot before = SnapshotTree(base);
-  for (const char* folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"})
-    chmod((dir.root + folder).c_str(), 0777);
+  for (const char* folder : {"", "/base", "/base/SYS-A", "/base/SYS-B"}) chmod((dir.root + folder).c_str(), 0777);
   const std::string unreadable = base + "/" + logs[1].path;
   chmod(unreadable.c_str(), 0);
   chmod((base + "/SYS-C").c_str(), 0);  // a folder that cannot be listed
@@ -602,9 +594,7 @@ TEST(HostileEndToEndTest, AnyBytesAreMergedExactly) {
   const std::string nul(1, '\0');
   const std::vector<Log> logs = {
       {"SYS-CR/20190524.log", "SYS-CR", {}},
-      {"SYS-NUL/20190524.log",
-       "SYS-NUL",
-       {{1, "A" + nul + "B\t" + nul}, {2, "lone\rCR\r\r"}, {3, nul + nul + nul}}},
+      {"SYS-NUL/20190524.log", "SYS-NUL", {{1, "A" + nul + "B\t" + nul}, {2, "lone\rCR\r\r"}, {3, nul + nul + nul}}},
       {"SYS-U8/20190524.log",
        "SYS-U8",
        {{1, "\xff\xfe\tbad lead bytes"},
@@ -619,8 +609,7 @@ TEST(HostileEndToEndTest, AnyBytesAreMergedExactly) {
     WriteLogs(base, logs);
     // A file of nothing but CR bytes holds no line end and no entry.
     WriteFile(base + "/SYS-CR/20190524.log", std::string(5000, '\r'));
-    WriteFile(base + "/SYS-NUL/20190524.log",
-              ReadFile(base + "/SYS-NUL/20190524.log") + Repeat(nul, 100) + "\r\n");
+    WriteFile(base + "/SYS-NUL/20190524.log", ReadFile(base + "/SYS-NUL/20190524.log") + Repeat(nul, 100) + "\r\n");
     const TreeSnapshot before = SnapshotTree(base);
     const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"}, {locale});
     const TreeSnapshot after = SnapshotTree(base);
@@ -707,8 +696,7 @@ TEST(HostileEndToEndTest, SignalMidRunDeletesNothingAndKeepsACopy) {
     options.pause_after = stop.written;
     ProgramRun run;
     std::string reason;
-    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason))
-        << reason;
+    ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
     ASSERT_TRUE(WaitForPause(run));
     kill(run.pid, signalNumber);
     const ProcessResult r = FinishRun(run);
@@ -771,8 +759,8 @@ TEST(HostileEndToEndTest, SourceChangedAfterItWasReadIsKept) {
   WriteLogs(base, logs);
   StartOptions options;
   options.pause_stream = 1;
-  options.pause_after = std::string(kSearchLine) + kSearchLine + kSearchLine +
-                        "-> Merge files...\n-> Skip duplicate lines...\n";
+  options.pause_after =
+      std::string(kSearchLine) + kSearchLine + kSearchLine + "-> Merge files...\n-> Skip duplicate lines...\n";
   ProgramRun run;
   std::string reason;
   ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;

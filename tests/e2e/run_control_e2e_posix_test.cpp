@@ -1,5 +1,6 @@
 // The desktop and terminal side of a run: fake desktop programs that are
 // shell scripts, and runs on a pseudo-terminal.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support_posix.h"
 
@@ -51,8 +50,8 @@ TEST(RunControlEndToEndTest, ShowWithoutDesktopKeepsToTheConsole) {
   const std::string record = dir.Path("dialog-args");
   const std::string path = FakeDesktopProgram(dir, "zenity", "echo called > '" + record + "'\n");
   MakeFolders(dir.Path("logs"));
-  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/SHOW"},
-                                     {"DISPLAY=", "WAYLAND_DISPLAY=", path});
+  ProcessResult r =
+      RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/SHOW"}, {"DISPLAY=", "WAYLAND_DISPLAY=", path});
   EXPECT_EQ(r.status, 253);
   EXPECT_NE(r.out.find("Filemerge error!\nError: -3\n"), std::string::npos);
   EXPECT_FALSE(FileExists(record));
@@ -65,9 +64,8 @@ TEST(RunControlEndToEndTest, OptionsAreWholeArgumentsFromTheFifthOn) {
   MakeFolders(dir.Path("logs"));
   const std::vector<std::string> env{"DISPLAY=:99", path};
   // None of these is the show option; "/show" in fourth place is the output name.
-  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "/show", "-show", "show", "/sh",
-                                      "/show=1", "/show "},
-                                     env);
+  ProcessResult r =
+      RunVintrelBinary({dir.Path("logs"), "0", "20190524", "/show", "-show", "show", "/sh", "/show=1", "/show "}, env);
   EXPECT_EQ(r.status, 253);
   EXPECT_FALSE(FileExists(record));
 }

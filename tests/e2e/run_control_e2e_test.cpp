@@ -1,8 +1,8 @@
 // Runs the built program on small trees and checks what a user or script sees.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -23,8 +23,7 @@ const char kUsage[] =
     "    /show           : Opens logfile in text editor\n";
 
 TEST(RunControlEndToEndTest, TooFewArgumentsShowUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"base"}, {"base", "0", "20190524"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"base"}, {"base", "0", "20190524"}}) {
     ProcessResult r = RunVintrelBinary(args);
     EXPECT_EQ(r.status, ExitStatus(-1));
     EXPECT_EQ(r.out, kUsage);

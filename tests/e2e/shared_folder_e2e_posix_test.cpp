@@ -2,14 +2,13 @@
 // would: links made before the run or while it runs, sources closed to
 // others. The run must not write, show or delete anything outside what it
 // was given.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/fault_support.h"
 #include "support/test_support.h"
@@ -99,8 +98,7 @@ TEST(SharedFolderEndToEndTest, ResultIsNoMoreOpenThanItsSources) {
     }
     const ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(ReadFile(dir.Path("out.txt")),
-              kReducedHeading + Entry("SYS-A", kLineA) + Entry("SYS-B", kLineB));
+    EXPECT_EQ(ReadFile(dir.Path("out.txt")), kReducedHeading + Entry("SYS-A", kLineA) + Entry("SYS-B", kLineB));
     const mode_t expected = usual & c.mode_a & c.mode_b;
     EXPECT_EQ(ModeOf(dir.Path("out.txt")), expected);
     EXPECT_EQ(ModeOf(dir.Path("out.bak")), expected);

@@ -1,18 +1,16 @@
 // Whole runs of the built program over the sample trees and small variants.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
 namespace vintrel::test {
 namespace {
 
-std::string Expected(const std::string& name) {
-  return ReadFile(std::string(VINTREL_TEST_DATA) + "/expected/" + name);
-}
+std::string Expected(const std::string& name) { return ReadFile(std::string(VINTREL_TEST_DATA) + "/expected/" + name); }
 
 // A copy of a sample tree, so that runs may change it.
 std::string CopyExample(const TempDir& dir, const std::string& layout) {
@@ -26,8 +24,7 @@ TEST(WholeRunEndToEndTest, BothLayoutsGiveTheHandCheckedFiles) {
   for (const std::string layout : {"layout0", "layout1"}) {
     TempDir dir;
     const std::string base = CopyExample(dir, layout);
-    ProcessResult r = RunVintrelBinary({base, layout == "layout0" ? "0" : "1", "20190524", "merged.txt"},
-                                       {"LC_ALL=C"});
+    ProcessResult r = RunVintrelBinary({base, layout == "layout0" ? "0" : "1", "20190524", "merged.txt"}, {"LC_ALL=C"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadFile(base + "/merged.bak"), Expected(layout + ".merged")) << layout;
@@ -139,7 +136,9 @@ TEST(WholeRunEndToEndTest, DelsourceKeepsALogOfWhichNothingWasMerged) {
 // editor, UTF-16 little-endian from a PowerShell redirection.
 TEST(WholeRunEndToEndTest, ByteOrderMarksLoseNoEntry) {
   TempDir dir;
-  WriteFile(dir.Path("A/20190524.log"), "\xEF\xBB\xBF" "05/24/2019\t12:00:00\tfirst\r\n05/24/2019\t12:00:02\tthird\r\n");
+  WriteFile(dir.Path("A/20190524.log"),
+            "\xEF\xBB\xBF"
+            "05/24/2019\t12:00:00\tfirst\r\n05/24/2019\t12:00:02\tthird\r\n");
   std::string utf16 = "\xFF\xFE";
   for (char c : std::string("05/24/2019\t12:00:01\tsecond \xE9\r\n")) {
     utf16 += c;

@@ -1,12 +1,12 @@
 #include "merge/date_time.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/locale.h"
 #include "support/test_support.h"
@@ -24,10 +24,10 @@ DateConventions Conventions(DateOrder order, char separator) {
 
 DateConventions German() {
   DateConventions conventions = Conventions(DateOrder::kDayMonthYear, '.');
-  conventions.months = {"Januar", "Februar", "M\xC3\xA4rz",  "April", "Mai",      "Juni",
-                        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  conventions.months = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+                        "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
   conventions.abbrevMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
-                               "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
+                              "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
   return conventions;
 }
 
@@ -53,69 +53,67 @@ void CheckDates(const DateConventions& conventions, const std::vector<DateRow>& 
 }
 
 TEST(ParseDateTextTest, DayMonthYear) {
-  CheckDates(German(),
-             {
-                 {"24.05.2019", true, 2019, 5, 24},
-                 {"24.05.2019.", true, 2019, 5, 24},
-                 {" 24 . 5 . 2019 ", true, 2019, 5, 24},
-                 {"24/05/2019", true, 2019, 5, 24},
-                 {"24-05-2019", true, 2019, 5, 24},
-                 {"2019-05-24", true, 2019, 5, 24},  // year first in any locale
-                 {"24.05.19", true, 2019, 5, 24},
-                 {"1.2.29", true, 2029, 2, 1},
-                 {"1.2.30", true, 1930, 2, 1},
-                 {"31.12.99", true, 1999, 12, 31},
-                 {"05.24.2019", true, 2019, 5, 24},  // month 24 is impossible: swapped
-                 {"24.05.2019 14:03:27", true, 2019, 5, 24},
-                 {"24.05.2019. 14:03", true, 2019, 5, 24},
-                 {"24. Mai 2019", true, 2019, 5, 24},
-                 {"24 MAI 2019", true, 2019, 5, 24},
-                 {"1. m\xC3\xA4rz 2020", true, 2020, 3, 1},
-                 {"24-May-2019", true, 2019, 5, 24},
-                 {"24 december 2019", true, 2019, 12, 24},
-                 {"May 24, 2019", true, 2019, 5, 24},
-                 {"Sep 1 2019", true, 2019, 9, 1},
-                 {"2019-Okt-03", true, 2019, 10, 3},
-                 {"29.02.2000", true, 2000, 2, 29},
-                 {"29.02.2024", true, 2024, 2, 29},
-                 {"01.01.0100", true, 100, 1, 1},
-                 {"31.12.9999", true, 9999, 12, 31},
-                 {"", false},
-                 {"   ", false},
-                 {"24.05", false},
-                 {"24052019", false},
-                 {"24.05.2019x", false},
-                 {"24.05.2019 garbage", false},
-                 {"24.05.2019 14", false},
-                 {"24.05/2019", false},
-                 {"24 05 2019", false},
-                 {"24.13.2019", false},  // 13 is no month either way
-                 {"13.13.2019", false},
-                 {"31.04.2019", false},
-                 {"29.02.1900", false},
-                 {"29.02.2019", false},
-                 {"0.05.2019", false},
-                 {"24.0.2019", false},
-                 {"24.05.10000", false},
-                 {"01.01.0099", false},
-                 {"24.005.2019", false},
-                 {"24 Maybe 2019", false},
-                 {"14:03:27", false},
-             });
+  CheckDates(German(), {
+                           {"24.05.2019", true, 2019, 5, 24},
+                           {"24.05.2019.", true, 2019, 5, 24},
+                           {" 24 . 5 . 2019 ", true, 2019, 5, 24},
+                           {"24/05/2019", true, 2019, 5, 24},
+                           {"24-05-2019", true, 2019, 5, 24},
+                           {"2019-05-24", true, 2019, 5, 24},  // year first in any locale
+                           {"24.05.19", true, 2019, 5, 24},
+                           {"1.2.29", true, 2029, 2, 1},
+                           {"1.2.30", true, 1930, 2, 1},
+                           {"31.12.99", true, 1999, 12, 31},
+                           {"05.24.2019", true, 2019, 5, 24},  // month 24 is impossible: swapped
+                           {"24.05.2019 14:03:27", true, 2019, 5, 24},
+                           {"24.05.2019. 14:03", true, 2019, 5, 24},
+                           {"24. Mai 2019", true, 2019, 5, 24},
+                           {"24 MAI 2019", true, 2019, 5, 24},
+                           {"1. m\xC3\xA4rz 2020", true, 2020, 3, 1},
+                           {"24-May-2019", true, 2019, 5, 24},
+                           {"24 december 2019", true, 2019, 12, 24},
+                           {"May 24, 2019", true, 2019, 5, 24},
+                           {"Sep 1 2019", true, 2019, 9, 1},
+                           {"2019-Okt-03", true, 2019, 10, 3},
+                           {"29.02.2000", true, 2000, 2, 29},
+                           {"29.02.2024", true, 2024, 2, 29},
+                           {"01.01.0100", true, 100, 1, 1},
+                           {"31.12.9999", true, 9999, 12, 31},
+                           {"", false},
+                           {"   ", false},
+                           {"24.05", false},
+                           {"24052019", false},
+                           {"24.05.2019x", false},
+                           {"24.05.2019 garbage", false},
+                           {"24.05.2019 14", false},
+                           {"24.05/2019", false},
+                           {"24 05 2019", false},
+                           {"24.13.2019", false},  // 13 is no month either way
+                           {"13.13.2019", false},
+                           {"31.04.2019", false},
+                           {"29.02.1900", false},
+                           {"29.02.2019", false},
+                           {"0.05.2019", false},
+                           {"24.0.2019", false},
+                           {"24.05.10000", false},
+                           {"01.01.0099", false},
+                           {"24.005.2019", false},
+                           {"24 Maybe 2019", false},
+                           {"14:03:27", false},
+                       });
 }
 
 TEST(ParseDateTextTest, MonthDayYear) {
-  CheckDates(Conventions(DateOrder::kMonthDayYear, '/'),
-             {
-                 {"05/24/2019", true, 2019, 5, 24},
-                 {"5/6/07", true, 2007, 5, 6},
-                 {"24/05/2019", true, 2019, 5, 24},  // swapped
-                 {"2019/05/24", true, 2019, 5, 24},
-                 {"May 24, 2019", true, 2019, 5, 24},
-                 {"5/24/2019 2:03:27 PM", true, 2019, 5, 24},
-                 {"02/30/2019", false},
-                 {"13/13/19", false},
-             });
+  CheckDates(Conventions(DateOrder::kMonthDayYear, '/'), {
+                                                             {"05/24/2019", true, 2019, 5, 24},
+                                                             {"5/6/07", true, 2007, 5, 6},
+                                                             {"24/05/2019", true, 2019, 5, 24},  // swapped
+                                                             {"2019/05/24", true, 2019, 5, 24},
+                                                             {"May 24, 2019", true, 2019, 5, 24},
+                                                             {"5/24/2019 2:03:27 PM", true, 2019, 5, 24},
+                                                             {"02/30/2019", false},
+                                                             {"13/13/19", false},
+                                                         });
 }
 
 TEST(ParseDateTextTest, YearMonthDay) {
@@ -159,39 +157,38 @@ TEST(ParseTimeTextTest, TwentyFourAndTwelveHourClocks) {
   DateConventions conventions = German();
   conventions.am = "vorm.";
   conventions.pm = "nachm.";
-  CheckTimes(conventions,
-             {
-                 {"14:03:27", true, 14, 3, 27},
-                 {"14:03", true, 14, 3, 0},
-                 {"0:00:00", true, 0, 0, 0},
-                 {"23:59:59", true, 23, 59, 59},
-                 {" 8:05:09 ", true, 8, 5, 9},
-                 {"14:03:27.120", true, 14, 3, 27},
-                 {"2:03:27 PM", true, 14, 3, 27},
-                 {"2:03:27pm", true, 14, 3, 27},
-                 {"2:03 p", true, 14, 3, 0},
-                 {"12:00:00 AM", true, 0, 0, 0},
-                 {"12:00:00 PM", true, 12, 0, 0},
-                 {"11:59:59 a", true, 11, 59, 59},
-                 {"2:03 Nachm.", true, 14, 3, 0},
-                 {"24.05.2019 14:03:27", true, 14, 3, 27},
-                 {"24.05.2019, 14:03", true, 14, 3, 0},
-                 {"", false},
-                 {"14", false},
-                 {"14:", false},
-                 {"24:00:00", false},
-                 {"14:60:00", false},
-                 {"14:03:60", false},
-                 {"13:00 PM", false},
-                 {"14:03:27 XM", false},
-                 {"14:03:27,120", false},
-                 {"14:03:27.", false},
-                 {"14::03", false},
-                 {"114:03", false},
-                 {"14:03:27:11", false},
-                 {"24.05.2019", false},
-                 {"24.05.2019 14", false},
-             });
+  CheckTimes(conventions, {
+                              {"14:03:27", true, 14, 3, 27},
+                              {"14:03", true, 14, 3, 0},
+                              {"0:00:00", true, 0, 0, 0},
+                              {"23:59:59", true, 23, 59, 59},
+                              {" 8:05:09 ", true, 8, 5, 9},
+                              {"14:03:27.120", true, 14, 3, 27},
+                              {"2:03:27 PM", true, 14, 3, 27},
+                              {"2:03:27pm", true, 14, 3, 27},
+                              {"2:03 p", true, 14, 3, 0},
+                              {"12:00:00 AM", true, 0, 0, 0},
+                              {"12:00:00 PM", true, 12, 0, 0},
+                              {"11:59:59 a", true, 11, 59, 59},
+                              {"2:03 Nachm.", true, 14, 3, 0},
+                              {"24.05.2019 14:03:27", true, 14, 3, 27},
+                              {"24.05.2019, 14:03", true, 14, 3, 0},
+                              {"", false},
+                              {"14", false},
+                              {"14:", false},
+                              {"24:00:00", false},
+                              {"14:60:00", false},
+                              {"14:03:60", false},
+                              {"13:00 PM", false},
+                              {"14:03:27 XM", false},
+                              {"14:03:27,120", false},
+                              {"14:03:27.", false},
+                              {"14::03", false},
+                              {"114:03", false},
+                              {"14:03:27:11", false},
+                              {"24.05.2019", false},
+                              {"24.05.2019 14", false},
+                          });
 }
 
 // Every text of the form dd:dd:dd, in a 24-hour and a 12-hour convention.

@@ -1,9 +1,9 @@
 #include "merge/entry.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -53,8 +53,7 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"  24.05.2019 \t 14:03:27 , 120 \trest", true, at_1403, 120},
       {"24.05.2019\t14:03:27,-1\trest", true, at_1403, 4294967295u},
       // Cut at the last comma: the time text keeps the first one.
-      {"24.05.2019\t24.05.2019, 08:15:30,250\trest", true, MakeEntryTime(2019, 5, 24, 8, 15, 30),
-       250},
+      {"24.05.2019\t24.05.2019, 08:15:30,250\trest", true, MakeEntryTime(2019, 5, 24, 8, 15, 30), 250},
       {"24.05.2019\t\trest", true, midnight, 0},
       {"24.05.2019\t   \trest", true, midnight, 0},
       {"24.05.2019\t,250\trest", true, midnight, 0},
@@ -77,8 +76,7 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
     EXPECT_EQ(found, row.entry) << row.line;
     if (found && row.entry) {
       EXPECT_TRUE(cursor.entryTime.valid) << row.line;
-      EXPECT_FALSE(IsEarlier(cursor.entryTime, row.time) || IsLater(cursor.entryTime, row.time))
-          << row.line;
+      EXPECT_FALSE(IsEarlier(cursor.entryTime, row.time) || IsLater(cursor.entryTime, row.time)) << row.line;
       EXPECT_EQ(cursor.subSecond, row.sub_second) << row.line;
       EXPECT_EQ(cursor.mergedLine, "SYS-A\t" + row.line);
       EXPECT_TRUE(IsOpen(cursor.file));
@@ -107,10 +105,8 @@ TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
     lines.push_back(cursor.mergedLine);
     sub_seconds.push_back(cursor.subSecond);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"\t24.05.2019\t14:03:27,5\tfirst",
-                                             "\t24.05.2019\t14:03:27,10\tsecond",
-                                             "\t25.05.2019\t\tthird",
-                                             "\t24.05.2019\t09:00:00\tfourth"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"\t24.05.2019\t14:03:27,5\tfirst", "\t24.05.2019\t14:03:27,10\tsecond",
+                                             "\t25.05.2019\t\tthird", "\t24.05.2019\t09:00:00\tfourth"}));
   EXPECT_EQ(sub_seconds, (std::vector<SubSecond>{5, 10, 0, 0}));
   ExpectExhausted(cursor);
   EXPECT_EQ(FileError(cursor.file), 0);
@@ -160,22 +156,19 @@ TEST(EntryTimeTest, ValidityAndOrder) {
   EXPECT_TRUE(MakeEntryTime(9999, 12, 31, 23, 59, 59).valid);
   EXPECT_TRUE(MakeEntryTime(2000, 2, 29, 12, 0, 0).valid);
   const int invalid[][6] = {
-      {99, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0}, {2019, 0, 1, 0, 0, 0},
-      {2019, 13, 1, 0, 0, 0},   {2019, 4, 31, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},
-      {2019, 5, 0, 0, 0, 0},    {2019, 5, 24, 24, 0, 0}, {2019, 5, 24, -1, 0, 0},
-      {2019, 5, 24, 0, 60, 0},  {2019, 5, 24, 0, 0, 60}, {2019, 5, 24, 0, 0, -1},
+      {99, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0},  {2019, 0, 1, 0, 0, 0},   {2019, 13, 1, 0, 0, 0},
+      {2019, 4, 31, 0, 0, 0},   {1900, 2, 29, 0, 0, 0},  {2019, 5, 0, 0, 0, 0},   {2019, 5, 24, 24, 0, 0},
+      {2019, 5, 24, -1, 0, 0},  {2019, 5, 24, 0, 60, 0}, {2019, 5, 24, 0, 0, 60}, {2019, 5, 24, 0, 0, -1},
   };
   for (const auto& f : invalid) {
-    EXPECT_FALSE(MakeEntryTime(f[0], f[1], f[2], f[3], f[4], f[5]).valid) << f[0] << "-" << f[1]
-                                                                          << "-" << f[2];
+    EXPECT_FALSE(MakeEntryTime(f[0], f[1], f[2], f[3], f[4], f[5]).valid) << f[0] << "-" << f[1] << "-" << f[2];
   }
 
   // Each later field only counts when the earlier ones are equal.
   const EntryTime a = MakeEntryTime(2019, 5, 24, 14, 3, 27);
   const EntryTime later[] = {
-      MakeEntryTime(2020, 1, 1, 0, 0, 0),    MakeEntryTime(2019, 6, 1, 0, 0, 0),
-      MakeEntryTime(2019, 5, 25, 0, 0, 0),   MakeEntryTime(2019, 5, 24, 15, 0, 0),
-      MakeEntryTime(2019, 5, 24, 14, 4, 0),  MakeEntryTime(2019, 5, 24, 14, 3, 28),
+      MakeEntryTime(2020, 1, 1, 0, 0, 0),   MakeEntryTime(2019, 6, 1, 0, 0, 0),   MakeEntryTime(2019, 5, 25, 0, 0, 0),
+      MakeEntryTime(2019, 5, 24, 15, 0, 0), MakeEntryTime(2019, 5, 24, 14, 4, 0), MakeEntryTime(2019, 5, 24, 14, 3, 28),
   };
   for (const EntryTime& b : later) {
     EXPECT_TRUE(IsEarlier(a, b));

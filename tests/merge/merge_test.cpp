@@ -1,10 +1,10 @@
 #include "merge/merge.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "merge/merge_tree.h"
 #include "support/test_support.h"
@@ -114,15 +114,14 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   test::WriteFile(dir.Path("B/day.log"), "heading line\r\n2019-05-24\t09:30:00,0\tb1\r\n\r\n");
   test::WriteFile(dir.Path("C/day.log"), "2019-05-24\t09:30:00,-1\tc1\r\n2019-05-24\t\tc2\r\n");
   std::vector<SourceOutcome> outcomes;
-  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                         dir.Path("out.txt"), {}, &outcomes));
-  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")),
-            test::kHeading +
-                "B\t2019-05-24\t09:30:00,0\tb1\r\n"
-                "C\t2019-05-24\t09:30:00,-1\tc1\r\n"
-                "C\t2019-05-24\t\tc2\r\n"
-                "A\t2019-05-24\t10:00:00,0\ta1\r\n"
-                "A\t2019-05-24\t09:00:00,0\ta2\r\n");
+  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")}, dir.Path("out.txt"),
+                         {}, &outcomes));
+  EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading +
+                                                     "B\t2019-05-24\t09:30:00,0\tb1\r\n"
+                                                     "C\t2019-05-24\t09:30:00,-1\tc1\r\n"
+                                                     "C\t2019-05-24\t\tc2\r\n"
+                                                     "A\t2019-05-24\t10:00:00,0\ta1\r\n"
+                                                     "A\t2019-05-24\t09:00:00,0\ta2\r\n");
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true}));
 }
 
@@ -171,8 +170,8 @@ TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
   test::WriteFile(dir.Path("C/day.log"), " \r\n\t\r\n\r\n");
   test::WriteFile(dir.Path("D/day.log"), "2019-05-24T10:00:00\tISO stamps in one field\tx\r\n");
   std::vector<SourceOutcome> outcomes;
-  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"),
-                             dir.Path("D/day.log")},
+  ASSERT_TRUE(MergeFiles(0,
+                         {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"), dir.Path("D/day.log")},
                          dir.Path("out.txt"), {}, &outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading);
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true, true}));

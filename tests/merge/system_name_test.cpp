@@ -1,9 +1,9 @@
 #include "merge/system_name.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/path.h"
 #include "support/test_support.h"

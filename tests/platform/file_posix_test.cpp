@@ -1,7 +1,6 @@
 // The file layer where POSIX shows through: paths from "/", links, errno
 // values, devices and the limit on open files.
-#include "platform/file.h"
-
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "platform/file.h"
 #include "support/test_support.h"
 
 namespace vintrel::platform {

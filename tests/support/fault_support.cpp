@@ -202,8 +202,8 @@ std::string TreeDiff(const TreeSnapshot& actual, const TreeSnapshot& expected) {
     } else if (it->second != value) {
       std::size_t at = 0;
       while (at < value.size() && at < it->second.size() && value[at] == it->second[at]) ++at;
-      diff += "changed " + path + " at byte " + std::to_string(at) + ": " + shown(it->second) +
-              ", expected " + shown(value) + "\n";
+      diff += "changed " + path + " at byte " + std::to_string(at) + ": " + shown(it->second) + ", expected " +
+              shown(value) + "\n";
     }
   }
   for (const auto& [path, value] : actual) {

@@ -2,10 +2,10 @@
 
 // The file search as its tests call it, on a tree in a folder of the test's own.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "discovery/search.h"
 #include "support/test_support.h"

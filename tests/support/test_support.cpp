@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 #include "platform/path.h"
 

@@ -54,8 +54,7 @@ struct ProcessResult {
 /// when not empty, and collects its output. The status is what a caller of
 /// the platform sees: on POSIX the exit status or 128 + the signal, on
 /// Windows the whole exit code as a signed number.
-ProcessResult RunProgram(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& env = {},
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                          const std::string& cwd = "");
 
 /// The status RunProgram reports for a program that returned `result` from
@@ -63,8 +62,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv,
 int ExitStatus(int32_t result);
 
 /// Runs the built vintrel with `args`.
-ProcessResult RunVintrelBinary(const std::vector<std::string>& args,
-                               const std::vector<std::string>& env = {},
+ProcessResult RunVintrelBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                                const std::string& cwd = "");
 
 /// Path of the built vintrel program.

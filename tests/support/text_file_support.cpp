@@ -1,8 +1,8 @@
 #include "support/text_file_support.h"
 
-#include <string_view>
-
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace vintrel::test {
 

@@ -1,9 +1,9 @@
 #include "text/line_splitter.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "text/text_file.h"
@@ -63,12 +63,16 @@ TEST(LineSplitterTest, SplitsAsReadLineDoesWhereverThePiecesEnd) {
       {"a\nbc\n", {{"a", 0}, {"bc", 2}}},
       {"a\rb\r\n", {{"a\rb", 0}}},
       {"a\r\r\n", {{"a\r", 0}}},
-      {"a\r", {{"a\r", 0}}},            // no LF after it: the CR is text
+      {"a\r", {{"a\r", 0}}},  // no LF after it: the CR is text
       {"x\n\r", {{"x", 0}, {"\r", 2}}},
       {"a\x1A\nb", {{"a", 0}}},
-      {"\x1A" "a\n", {}},
+      {"\x1A"
+       "a\n",
+       {}},
       {"ab\ncd\r\x1A\n", {{"ab", 0}, {"cd\r", 3}}},
-      {"long line\r\nnext\x1A" "after\nthe\nmark\x1A", {{"long line", 0}, {"next", 11}}},
+      {"long line\r\nnext\x1A"
+       "after\nthe\nmark\x1A",
+       {{"long line", 0}, {"next", 11}}},
       {std::string("a\0b\n\0\nc", 7), {{std::string("a\0b", 3), 0}, {std::string("\0", 1), 4}, {"c", 6}}},
   };
   test::TempDir dir;
@@ -100,7 +104,9 @@ TEST(LineSplitterTest, KnowsThePieceItSplitsUpToTheEndMark) {
   LineSplitter splitter;
   const auto ignore = [](std::string_view, uint64_t) { return true; };
   const std::string first = "abc\nde";
-  const std::string second = "f\nend\x1A" "gone";
+  const std::string second =
+      "f\nend\x1A"
+      "gone";
   SplitLines(splitter, first.data(), first.size(), ignore);
   EXPECT_EQ(splitter.piece, first);
   EXPECT_EQ(splitter.pieceStart, 0u);

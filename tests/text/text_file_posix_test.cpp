@@ -1,9 +1,8 @@
 // Text files against what only POSIX systems let a test arrange: pipes,
 // devices, permissions, writers without locks, other processes, size limits
 // and descriptors swapped underneath, and paths from "/".
-#include "text/text_file.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/test_support.h"
 #include "support/text_file_support.h"
+#include "text/text_file.h"
 
 namespace vintrel {
 namespace {

@@ -1,10 +1,10 @@
 #include "text/text_file.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -41,7 +41,9 @@ TEST(TextFileReadTest, LineEndsControlCharactersAndEnd) {
       {"a\r\r\n", {"a\r"}},
       {"a\r", {"a\r"}},
       {"a\x1A\nb", {"a"}},
-      {"\x1A" "a\n", {}},
+      {"\x1A"
+       "a\n",
+       {}},
       {"", {}},
       {"\n", {""}},
       {"\r\n\r\n", {"", ""}},
@@ -75,18 +77,28 @@ TEST(TextFileReadTest, ByteOrderMarksGiveTheTextInUtf8) {
     std::vector<std::string> lines;
   };
   const std::vector<Row> rows = {
-      {"\xEF\xBB\xBF" "05/24/2019\t12:00:00\tfirst\r\nsecond\r\n", {"05/24/2019\t12:00:00\tfirst", "second"}},
+      {"\xEF\xBB\xBF"
+       "05/24/2019\t12:00:00\tfirst\r\nsecond\r\n",
+       {"05/24/2019\t12:00:00\tfirst", "second"}},
       {"\xEF\xBB\xBF", {}},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},  // only the first is a mark
-      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       {"\xEF\xBB\xBF"
+        "a"}},  // only the first is a mark
+      {"\xEF\xBB"
+       "a\n",
+       {"\xEF\xBB"
+        "a"}},
       {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},
       {Utf16(u"24.05.2019\t10:00:00\tGr\u00FC\u00DFe \U0001F600\r\nb\r\rc\n", false),
-       {"24.05.2019\t10:00:00\tGr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "b\r\rc"}},
+       {"24.05.2019\t10:00:00\tGr\xC3\xBC\xC3\x9F"
+        "e \xF0\x9F\x98\x80",
+        "b\r\rc"}},
       {Utf16(u"a\r\nb", true), {"a", "b"}},
-      {Utf16(u"a\x1A\nb\r\n", false), {"a"}},          // Ctrl-Z of the decoded text
+      {Utf16(u"a\x1A\nb\r\n", false), {"a"}},                               // Ctrl-Z of the decoded text
       {Utf16(u"a\u1A00\u0A0D\r\n", false), {"a\xE1\xA8\x80\xE0\xA8\x8D"}},  // bytes 1A, 0A, 0D of other characters
-      {Utf16(u"a", false) + "\x0D", {"a\xEF\xBF\xBD"}},  // an odd last byte
-      {Utf16(u"a\xD83D", true), {"a\xEF\xBF\xBD"}},      // an unpaired surrogate
+      {Utf16(u"a", false) + "\x0D", {"a\xEF\xBF\xBD"}},                     // an odd last byte
+      {Utf16(u"a\xD83D", true), {"a\xEF\xBF\xBD"}},                         // an unpaired surrogate
       {"\xFF\xFE", {}},
   };
   TempDir dir;
@@ -218,7 +230,8 @@ TEST(TextFileOpenTest, FailuresNameTheirCause) {
       {dir.Path("file.txt/x"), false, platform::OpenStatus::kPathNotFound, "path not found"},
       {dir.Path("folder"), false, platform::OpenStatus::kNotAFile, "not a file"},
       {dir.Path("folder"), true, platform::OpenStatus::kNotAFile, "not a file"},
-      {dir.Path(std::string(platform::MaxNameLength() + 1, 'n')), false, platform::OpenStatus::kPathTooLong, "path too long"},
+      {dir.Path(std::string(platform::MaxNameLength() + 1, 'n')), false, platform::OpenStatus::kPathTooLong,
+       "path too long"},
   });
   EXPECT_FALSE(test::FileExists(dir.Path("nofolder")));
   EXPECT_EQ(ReadFile(dir.Path("file.txt")), "keep");

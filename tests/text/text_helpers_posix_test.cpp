@@ -1,12 +1,11 @@
 // The text helpers in locales built with localedef.
-#include "text/text_helpers.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "support/test_support_posix.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 namespace {

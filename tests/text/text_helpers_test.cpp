@@ -1,10 +1,10 @@
 #include "text/text_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/path.h"
 #include "support/test_support.h"
@@ -44,14 +44,9 @@ TEST(TextHelpersTest, NormalizeFolderTrimsAndEndsInOneSlash) {
   };
   // "/" stands for the platform's separator.
   std::vector<Row> rows = {
-      {"/logs", true, "/logs/"},
-      {"/logs/", true, "/logs/"},
-      {"  /logs \t", true, "/logs/"},
-      {"logs", true, "logs/"},
-      {"/", true, "/"},
-      {"/SYS-A /", true, "/SYS-A /"},
-      {"", false, ""},
-      {" \t\r\n", false, ""},
+      {"/logs", true, "/logs/"}, {"/logs/", true, "/logs/"}, {"  /logs \t", true, "/logs/"},
+      {"logs", true, "logs/"},   {"/", true, "/"},           {"/SYS-A /", true, "/SYS-A /"},
+      {"", false, ""},           {" \t\r\n", false, ""},
   };
   for (Row& row : rows) {
     row.folder = test::NativePath(row.folder);
@@ -61,7 +56,7 @@ TEST(TextHelpersTest, NormalizeFolderTrimsAndEndsInOneSlash) {
   rows.push_back({"D:\\logs\\", true, "D:\\logs\\"});
   rows.push_back({"D:/logs/", true, "D:/logs/\\"});  // only the platform's own separator ends a folder
 #else
-  rows.push_back({"C:\\logs\\", true, "C:\\logs\\/"});  // a backslash is part of the name
+  rows.push_back({"C:\\logs\\", true, "C:\\logs\\/"});             // a backslash is part of the name
 #endif
   for (const Row& row : rows) {
     std::string folder = row.folder;
@@ -147,17 +142,10 @@ TEST(TextHelpersTest, FindCharGivesFirstOrLastPositionOrMinusOne) {
     int32_t last;
   };
   const std::vector<Row> rows = {
-      {"-20190524", '-', 0, 0, 0},
-      {"20190524", '-', 0, -1, -1},
-      {"", '-', 0, -1, -1},
-      {"2019-05-24", '-', 0, 4, 7},
-      {"2019-05-24", '-', 4, 4, 7},
-      {"2019-05-24", '-', 5, 7, 7},
-      {"2019-05-24", '-', 8, -1, 7},
-      {"2019-05-24", '-', 99, -1, 7},
-      {"2019-05-24", '-', -5, 4, 7},
-      {"a\tb\tc", '\t', 2, 3, 3},
-      {"x\xE4y\xE4", '\xE4', 0, 1, 3},
+      {"-20190524", '-', 0, 0, 0},   {"20190524", '-', 0, -1, -1},    {"", '-', 0, -1, -1},
+      {"2019-05-24", '-', 0, 4, 7},  {"2019-05-24", '-', 4, 4, 7},    {"2019-05-24", '-', 5, 7, 7},
+      {"2019-05-24", '-', 8, -1, 7}, {"2019-05-24", '-', 99, -1, 7},  {"2019-05-24", '-', -5, 4, 7},
+      {"a\tb\tc", '\t', 2, 3, 3},    {"x\xE4y\xE4", '\xE4', 0, 1, 3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FindChar(row.text, row.c, row.from), row.first) << row.text << " from " << row.from;
@@ -171,12 +159,24 @@ TEST(TextHelpersTest, ParseDecimalReadsLikeAtoi) {
     int32_t expected;
   };
   const Row rows[] = {
-      {"0", 0},         {"1", 1},           {"01", 1},          {"1x", 1},
-      {" 1", 1},        {"\t\n 1", 1},      {"x", 0},           {"", 0},
-      {"2", 2},         {"-1", -1},         {"+7", 7},          {"- 1", 0},
-      {"2147483647", INT32_MAX},            {"2147483648", INT32_MAX},
-      {"-2147483648", INT32_MIN},           {"-2147483649", INT32_MIN},
-      {"99999999999999999999999", INT32_MAX}, {"-99999999999999999999", INT32_MIN},
+      {"0", 0},
+      {"1", 1},
+      {"01", 1},
+      {"1x", 1},
+      {" 1", 1},
+      {"\t\n 1", 1},
+      {"x", 0},
+      {"", 0},
+      {"2", 2},
+      {"-1", -1},
+      {"+7", 7},
+      {"- 1", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999", INT32_MAX},
+      {"-99999999999999999999", INT32_MIN},
   };
   for (const Row& row : rows) EXPECT_EQ(ParseDecimal(row.text), row.expected) << "'" << row.text << "'";
 }
@@ -194,7 +194,7 @@ TEST(TextHelpersTest, EqualsApartFromCase) {
       {".LoG", ".log", true},
       {".lg", ".log", false},
       {"", "", true},
-      {"[", "{", false},  // 0x5B and 0x7B are no letters
+      {"[", "{", false},        // 0x5B and 0x7B are no letters
       {"\xC4", "\xE4", false},  // no letters in the C locale
   };
   for (const Row& row : rows) {
