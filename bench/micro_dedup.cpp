@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/phases.h"
 #include "dedup/dedup.h"
 #include "dedup/line_index.h"
 #include "dedup/line_scan.h"
@@ -168,16 +169,16 @@ void BM_WriteWithDuplicateScan(benchmark::State& state) {
     StartDuplicateScan(scan, content.size(), folder);
     TextFile file;
     OpenFailure failure;
-    if (!OpenForWriting(file, merged.path.string(), failure)) {
+    if (!file.OpenForWriting(merged.path.string(), failure)) {
       state.SkipWithError("cannot create the sample file");
       break;
     }
-    AttachTap(file, scan.tap);
+    file.AttachTap(scan.tap);
     for (const std::string_view text : texts) {
-      WriteText(file, text);
-      WriteText(file, "\n");
+      file.WriteText(text);
+      file.WriteText("\n");
     }
-    Close(file);
+    file.Close();
     FinishDuplicateScan(scan);
     if (!scan.complete) {
       state.SkipWithError("the scan did not complete");

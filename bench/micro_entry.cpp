@@ -18,7 +18,7 @@ void BM_ReadNextEntry(benchmark::State& state, DateConventions conventions) {
     cursor.conventions = &conventions;
     cursor.systemName = "SYS-001";
     OpenFailure failure;
-    if (!OpenForReading(cursor.file, temp.path.string(), failure)) {
+    if (!cursor.file.OpenForReading(temp.path.string(), failure)) {
       state.SkipWithError("cannot open the sample file");
       break;
     }

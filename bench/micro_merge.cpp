@@ -8,6 +8,7 @@
 
 #include "merge/merge.h"
 #include "merge/merge_tree.h"
+#include "support/merge_reference.h"
 
 namespace vintrel {
 namespace {
@@ -41,7 +42,7 @@ void BM_SelectEarliest(benchmark::State& state) {
   std::vector<SourceCursor> cursors = MakeCursors(static_cast<std::size_t>(state.range(0)), clock);
   int index = -1;
   for (auto _ : state) {
-    SelectEarliest(cursors, index);
+    test::SelectEarliest(cursors, index);
     clock.Advance(cursors[static_cast<std::size_t>(index)]);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

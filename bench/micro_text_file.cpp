@@ -17,15 +17,15 @@ void BM_ReadLine(benchmark::State& state) {
   for (auto _ : state) {
     TextFile file;
     OpenFailure failure;
-    if (!OpenForReading(file, temp.path.string(), failure)) {
+    if (!file.OpenForReading(temp.path.string(), failure)) {
       state.SkipWithError("cannot open the sample file");
       break;
     }
-    while (ReadLine(file, line)) {
+    while (file.ReadLine(line)) {
       benchmark::DoNotOptimize(line.data());
       ++lines;
     }
-    Close(file);
+    file.Close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(content.size()));
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
@@ -41,15 +41,15 @@ void BM_WriteText(benchmark::State& state) {
   for (auto _ : state) {
     TextFile file;
     OpenFailure failure;
-    if (!OpenForWriting(file, temp.path.string(), failure)) {
+    if (!file.OpenForWriting(temp.path.string(), failure)) {
       state.SkipWithError("cannot create the sample file");
       break;
     }
     for (int64_t i = 0; i < count; ++i) {
-      WriteText(file, line);
-      WriteText(file, "\n");
+      file.WriteText(line);
+      file.WriteText("\n");
     }
-    Close(file);
+    file.Close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count * static_cast<int64_t>(line.size() + 2));
 }

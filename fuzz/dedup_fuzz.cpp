@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/phases.h"
 #include "dedup/dedup.h"
 #include "dedup/line_scan.h"
 #include "fuzz_support.h"
@@ -79,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Sized for far fewer lines, so that the scan's index grows too.
     StartDuplicateScan(scan, bytes.size() / 8, way == 1 ? fuzz::ScratchFolder() : "");
     TextFile file;
-    SetBufferSize(file, 16 * 1024);
+    file.SetBufferSize(16 * 1024);
     OpenFailure failure;
-    if (!OpenForWriting(file, path, failure)) fuzz::Fail("cannot write %s", path.c_str());
-    AttachTap(file, scan.tap);
-    WriteText(file, std::string_view(bytes).substr(0, bytes.size() / 3));
-    WriteText(file, std::string_view(bytes).substr(bytes.size() / 3));
-    if (!Close(file)) fuzz::Fail("cannot write %s", path.c_str());
+    if (!file.OpenForWriting(path, failure)) fuzz::Fail("cannot write %s", path.c_str());
+    file.AttachTap(scan.tap);
+    file.WriteText(std::string_view(bytes).substr(0, bytes.size() / 3));
+    file.WriteText(std::string_view(bytes).substr(bytes.size() / 3));
+    if (!file.Close()) fuzz::Fail("cannot write %s", path.c_str());
     FinishDuplicateScan(scan);
     if (!scan.complete) fuzz::Fail("the scan did not complete");
     bytes = fuzz::ReadBytes(path);  // its LFs are CR LF now

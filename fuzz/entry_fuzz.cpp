@@ -75,7 +75,7 @@ bool SameTime(const EntryTime& a, const EntryTime& b) {
 }
 
 void CheckExhausted(const SourceCursor& cursor, const char* when) {
-  if (IsOpen(cursor.file) || cursor.entryTime.valid || cursor.subSecond != 0 || !cursor.mergedLine.empty()) {
+  if (cursor.file.IsOpen() || cursor.entryTime.valid || cursor.subSecond != 0 || !cursor.mergedLine.empty()) {
     fuzz::Fail("cursor not exhausted %s", when);
   }
 }
@@ -108,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   SourceCursor cursor;
   // Small read buffers move the block edges through the lines.
-  if (setup & 0x20) SetBufferSize(cursor.file, 1 + small % 61);
+  if (setup & 0x20) cursor.file.SetBufferSize(1 + small % 61);
   OpenFailure failure;
-  if (!OpenForReading(cursor.file, path, failure)) fuzz::Fail("open failed: %s", Describe(failure).c_str());
+  if (!cursor.file.OpenForReading(path, failure)) fuzz::Fail("open failed: %d", static_cast<int>(failure.reason));
   cursor.conventions = &conventions;
   cursor.systemName = kSystemNames[(setup >> 6) % 3];
 
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t index = 0;
   while (ReadNextEntry(cursor)) {
     if (!cursor.entryTime.valid) fuzz::Fail("entry %zu has an invalid time stamp", index);
-    if (!IsOpen(cursor.file)) fuzz::Fail("entry %zu came with its file closed", index);
+    if (!cursor.file.IsOpen()) fuzz::Fail("entry %zu came with its file closed", index);
     if (index >= expected.size()) fuzz::Fail("entry %zu %s is no entry", index, fuzz::Show(cursor.mergedLine).c_str());
     const ModelEntry& model = expected[index];
     if (cursor.mergedLine != cursor.systemName + "\t" + model.line) {
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (index != expected.size()) fuzz::Fail("%zu entries read, %zu expected", index, expected.size());
   CheckExhausted(cursor, "at the end");
-  if (FileError(cursor.file) != 0) fuzz::Fail("read error %d", FileError(cursor.file));
+  if (cursor.file.Error() != 0) fuzz::Fail("read error %d", cursor.file.Error());
   if (ReadNextEntry(cursor)) fuzz::Fail("an exhausted cursor gave an entry");
   CheckExhausted(cursor, "after a further call");
   return 0;

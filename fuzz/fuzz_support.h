@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/compiler.h"
-
 namespace vintrel::fuzz {
 
 /// Sends the product's console lines on standard output to /dev/null.
@@ -25,7 +23,7 @@ void Remove(const std::string& path);
 
 /// Reports a broken property on standard error and aborts, so that libFuzzer
 /// keeps the input.
-[[noreturn]] void Fail(const char* format, ...) VINTREL_PRINTF_FORMAT(1, 2);
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Printable form of a text for failure reports: control bytes and bytes from
 /// 0x7F up as \xNN, cut after `limit` bytes.

@@ -61,30 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::WriteBytes(path, bytes);
 
   TextFile file;
-  SetBufferSize(file, buffer_size);
+  file.SetBufferSize(buffer_size);
   OpenFailure failure;
-  if (!OpenForReading(file, path, failure)) fuzz::Fail("open failed: %s", Describe(failure).c_str());
-  if (marks) AdoptByteOrderMark(file);
+  if (!file.OpenForReading(path, failure)) fuzz::Fail("open failed: %d", static_cast<int>(failure.reason));
+  if (marks) file.AdoptByteOrderMark();
 
   // Line by line against the reference, which also proves that the lines and
   // their ends give back every byte before the first 0x1A.
-  // Lines are taken from the buffer where they lie wholly in it, as the
-  // merge takes them, or always copied out.
-  const bool in_buffer = (mode & 0x08) != 0;
   std::string_view rest = fuzz::BeforeEndMark(text);
   std::string joined;
   fuzz::RefLine expected;
   std::string line;
-  std::string_view view;
   std::size_t index = 0;
-  const auto read_line = [&] {
-    if (in_buffer && ReadLineInBuffer(file, view)) {
-      line.assign(view);
-      return true;
-    }
-    return ReadLine(file, line);
-  };
-  while (read_line()) {
+  while (file.ReadLine(line)) {
     if (!fuzz::NextReferenceLine(rest, expected)) {
       fuzz::Fail("line %zu read as %s past the last line (buffer %zu)", index, fuzz::Show(line).c_str(), buffer_size);
     }
@@ -100,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::Fail("reading ended before line %zu %s (buffer %zu)", index, fuzz::Show(expected.text).c_str(), buffer_size);
   }
   if (joined != fuzz::BeforeEndMark(text)) fuzz::Fail("the lines do not give back the text");
-  if (ReadLine(file, line) || !line.empty()) fuzz::Fail("a read after the end gave a line");
-  if (FileError(file) != 0) fuzz::Fail("read error %d", FileError(file));
-  if (!Close(file)) fuzz::Fail("close failed");
+  if (file.ReadLine(line) || !line.empty()) fuzz::Fail("a read after the end gave a line");
+  if (file.Error() != 0) fuzz::Fail("read error %d", file.Error());
+  if (!file.Close()) fuzz::Fail("close failed");
 
   // The file's bytes as they stand through the splitter, in pieces of the
   // buffer's size (or of the product's), each line with the offset where it

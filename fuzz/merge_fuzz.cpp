@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "app/phases.h"
 #include "fuzz_support.h"
 #include "merge/entry.h"
 #include "merge/merge.h"
@@ -32,20 +34,21 @@ struct ModelEntry {
   std::string line;  // system name, TAB, source line
 };
 
-std::vector<ModelEntry> EntriesOf(const std::string& path, int32_t layout) {
+std::vector<ModelEntry> EntriesOf(const std::string& path, LogfileNameType layout) {
   SourceCursor cursor;
   OpenFailure failure;
-  if (!OpenForReading(cursor.file, path, failure)) fuzz::Fail("open %s failed", path.c_str());
-  cursor.systemName = GetSystemName(FullPath(cursor.file), layout);
+  if (!cursor.file.OpenForReading(path, failure)) fuzz::Fail("open %s failed", path.c_str());
+  cursor.systemName = GetSystemName(cursor.file.FullPath(), layout);
   std::vector<ModelEntry> entries;
   while (ReadNextEntry(cursor)) entries.push_back({cursor.entryTime, cursor.subSecond, cursor.mergedLine});
   return entries;
 }
 
 bool Before(const ModelEntry& a, const ModelEntry& b) {
-  if (IsEarlier(a.time, b.time)) return true;
-  if (IsLater(a.time, b.time)) return false;
-  return a.sub_second < b.sub_second;
+  const EntryTime& x = a.time;
+  const EntryTime& y = b.time;
+  return std::tie(x.year, x.month, x.day, x.hour, x.minute, x.second, a.sub_second) <
+         std::tie(y.year, y.month, y.day, y.hour, y.minute, y.second, b.sub_second);
 }
 
 }  // namespace
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::Input input{data, size};
   const uint8_t setup = input.Byte();
-  const int32_t layout = setup & 1;
+  const LogfileNameType layout =
+      (setup & 1) == 0 ? LogfileNameType::kFolderPerSystem : LogfileNameType::kSystemInFileName;
   // Sources are cut from the input at 0x1E; one to eight of them, so that the
   // merge meets counts on both sides of a power of two.
   std::vector<std::string_view> texts = fuzz::SplitAt(input.Rest(), '\x1E');
@@ -73,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<std::string> sources;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string name = kNames[(i + setup / 2) % 3];
-    const std::string path = layout == 0 ? folder + std::to_string(i) + "/" + name + "/20190524.log"
-                                         : folder + std::to_string(i) + "/20190524 - " + name + ".log";
+    const std::string path = layout == LogfileNameType::kFolderPerSystem
+                                 ? folder + std::to_string(i) + "/" + name + "/20190524.log"
+                                 : folder + std::to_string(i) + "/20190524 - " + name + ".log";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     fuzz::WriteBytes(path, texts[i]);
     sources.push_back(path);
@@ -96,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string output = folder + "merged.txt";
   std::vector<SourceOutcome> outcomes;
-  if (!MergeFiles(layout, sources, output, {}, &outcomes)) fuzz::Fail("MergeFiles failed");
+  if (!MergeFiles(layout, sources, output, {}, outcomes)) fuzz::Fail("MergeFiles failed");
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!outcomes[i].readWhole) fuzz::Fail("source %zu not reported as merged", i);
     // Some line holds more than white space exactly when some byte before

@@ -3,23 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "app/report.h"
 #include "dedup/dedup.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
-#include "text/console.h"
 
 namespace vintrel {
 
 namespace {
-
-const char* FailureMessage(int32_t runResult) {
-  switch (runResult) {
-    case kRunBaseFolderEmpty: return "Base folder too short!";
-    case kRunMergeFailed: return "Filemerge error!";
-    case kRunDedupFailed: return "Error while skipping duplicate lines!";
-    default: return nullptr;
-  }
-}
 
 // A source may go only when all it holds is in the result, it is still the
 // file that was merged (a writer may have added to it since), and it lies
@@ -52,7 +43,7 @@ void DeleteSources(const RunState& state) {
   for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
     const std::string& path = state.sourceList[i];
     if (!safe || !RemoveMergedSource(state, i)) {
-      WriteOutLine("Deleting of " + path + " failed!");
+      SayDeletingFailed(path);
     }
   }
 }
@@ -70,15 +61,14 @@ void ReportRunOutcome(const RunState& state, const RunHooks& hooks) {
     return;
   }
   if (message != nullptr) {
-    WriteOutLine(message);
+    Say(message);
     if (state.show) platform::ShowMessageBox("Vintrel", message);
   }
   RunFailureEpilogue(state.runResult, hooks);
 }
 
 void RunFailureEpilogue(int32_t runResult, const RunHooks& hooks) {
-  WriteOutLine("Error: " + std::to_string(runResult));
-  WriteOutLine("Press any key");
+  SayErrorAndKeyPrompt(runResult);
   hooks.waitForKey();
 }
 

@@ -5,46 +5,24 @@
 #include <vector>
 
 #include "app/finish.h"
+#include "app/phases.h"
+#include "app/report.h"
 #include "dedup/dedup.h"
 #include "dedup/line_scan.h"
 #include "discovery/search.h"
-#include "merge/merge.h"
 #include "platform/file.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
-#include "text/console.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
-
-namespace {
-
-constexpr const char* kUsageLines[] = {
-    "Merges logfiles to one logfile which includes all entries.",
-    "",
-    "Vintrel <BaseFolder> <LogfileNameType> <FilterDate> <OutputFileName> [/delsource] [/show]",
-    "",
-    "    BaseFolder      : Base folder where the logfiles are",
-    "    LogfileNameType : 0: <Base Folder>\\<System Name>\\<Date>.log",
-    "                      1: <Base Folder>\\<Date> - <System Name>.log",
-    "    FilterDate      : YYYYMMDD",
-    "    OutputFileName  : FileName of merged logfiles",
-    "    /delsource      : Deletes source files after merge ",
-    "    /show           : Opens logfile in text editor",
-};
-
-void WriteUsage() {
-  for (const char* line : kUsageLines) WriteOutLine(line);
-}
-
-}  // namespace
 
 RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
 
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
   if (!hooks.initializeFramework()) {
-    WriteErrLine("Fatal Error: MFC initialization failed");
+    SayFrameworkFailed();
     RunFailureEpilogue(kRunFrameworkFailed, hooks);
     return kRunFrameworkFailed;
   }
@@ -53,7 +31,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   AdoptTextLocale();
 
   if (args.size() < 5) {
-    WriteUsage();
+    SayUsage();
     return kRunUsageShown;
   }
 
@@ -65,7 +43,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     if (TextEqualsNoCase(args[i], "/show")) state.show = true;
     if (TextEqualsNoCase(args[i], "/delsource")) state.delsource = true;
   }
-  state.logfileNameType = ParseDecimal(args[2]);
+  state.logfileNameType = ParseLogfileNameType(args[2]);
 
   platform::FolderHold hold;
   if (!NormalizeFolder(state.baseFolder)) {
@@ -77,11 +55,12 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // its duplicate removal would have it back up the reduced file, and one
     // that searched while another deleted would overwrite the other's result
     // with a part of the day.
-    const std::string output_folder(FolderOf(state.outputPath));
-    hold = platform::HoldFolder(output_folder);
+    const std::string outputFolder(FolderOf(state.outputPath));
+    hold = platform::HoldFolder(outputFolder);
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
-    SearchFiles(state.baseFolder, state.logfileNameType, state.filterDate, state.sourceList);
+    const SearchReport searched = SearchFiles(state.baseFolder, state.filterDate, state.sourceList);
+    for (std::size_t i = 0; i < searched.foldersEntered; ++i) Say(kSearchStep);
     // The output of an earlier run of the day may match the search; merging
     // it into itself would empty it.
     LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
@@ -96,9 +75,9 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
       expectedBytes += platform::FileSizeAt(source);
     }
     DuplicateScan scan;
-    StartDuplicateScan(scan, expectedBytes, output_folder, access);
+    StartDuplicateScan(scan, expectedBytes, outputFolder, access);
     const bool merged =
-        MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, &state.outcomes, &scan.tap);
+        MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes, &scan.tap);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "merge/merge.h"
+#include "merge/system_name.h"
 
 namespace vintrel {
 
@@ -21,7 +22,7 @@ enum RunResult : int32_t {
 /// Everything one run keeps, from the arguments to the result.
 struct RunState {
   std::string baseFolder;  // normalised once read
-  int32_t logfileNameType = 0;
+  LogfileNameType logfileNameType = LogfileNameType::kFolderPerSystem;
   std::string filterDate;
   std::string outputFileName;
   std::string outputPath;  // the base folder followed by the output file name

@@ -1,12 +1,24 @@
 #include "dedup/dedup.h"
 
+#include <utility>
+
 #include "dedup/line_scan.h"
 #include "platform/file.h"
-#include "text/console.h"
-#include "text/text_file.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
+
+namespace {
+
+FileFailure Failure(FileFailure::Kind kind, const std::string& path, int errorCode) {
+  FileFailure failure;
+  failure.kind = kind;
+  failure.path = path;
+  failure.errorCode = errorCode;
+  return failure;
+}
+
+}  // namespace
 
 std::string BackupPath(const std::string& outputPath) {
   std::string drive, dir, fname, ext;
@@ -16,92 +28,89 @@ std::string BackupPath(const std::string& outputPath) {
   return drive + dir + fname + ".bak";
 }
 
-bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
-  WriteOutLine("-> Skip duplicate lines...");
-  const std::string backupPath = BackupPath(outputPath);
+DuplicateRemoval::DuplicateRemoval(std::string outputPath, DuplicateScan* scan)
+    : outputPath_(std::move(outputPath)), backupPath_(BackupPath(outputPath_)), scan_(scan) {}
+
+bool DuplicateRemoval::BackUp() {
+  // RenameReplacing refuses to move a file onto itself, which POSIX would
+  // take as done; the output would then be emptied.
   int renameError = 0;
-  // Renaming a file onto itself "succeeds" on POSIX, and the output would
-  // then be emptied: a backup path naming the output is refused first.
-  if (backupPath.empty() || backupPath == outputPath || platform::SameFile(outputPath, backupPath) ||
-      !platform::RenameReplacing(outputPath, backupPath, renameError)) {
-    WriteErrLine("Renaming file failed!");
+  if (backupPath_.empty() || backupPath_ == outputPath_ ||
+      !platform::RenameReplacing(outputPath_, backupPath_, renameError)) {
     return false;
   }
+  scanned_ = scan_ != nullptr && scan_->complete && platform::FileSizeAt(backupPath_) == scan_->bytes;
+  return true;
+}
 
-  const bool scanned = scan != nullptr && scan->complete && platform::FileSizeAt(backupPath) == scan->bytes;
-  if (scanned && IsOpen(scan->reduced)) {
+bool DuplicateRemoval::Open(std::vector<FileFailure>& failures) {
+  if (scanned_ && scan_->reduced.IsOpen()) {
     int nameError = 0;
-    if (NameFile(scan->reduced, outputPath, nameError)) {
-      WriteOutLine("  -> Read file...");
-      WriteOutLine("  -> Write file...");
-      if (!Close(scan->reduced)) {
-        WriteIoErrorLine("writing", outputPath, scan->reduced);
-        return false;
-      }
+    if (scan_->reduced.Name(outputPath_, nameError)) {
+      named_ = true;
       return true;
     }
   }
   // Its room may be needed for writing the output here.
-  if (scan != nullptr) Close(scan->reduced);
+  if (scan_ != nullptr) scan_->reduced.Close();
+  return OpenBoth(failures);
+}
 
+bool DuplicateRemoval::OpenBoth(std::vector<FileFailure>& failures) {
+  OpenFailure backupFailure;
+  if (!backup_.OpenForReading(backupPath_, backupFailure)) {
+    failures.push_back(std::move(backupFailure));
+    return false;
+  }
   // The reduced file may be read by whoever may read the merged one.
   platform::FileAccess access;
-  platform::NarrowAccess(access, backupPath);
-  TextFile backup;
-  TextFile output;
-  const auto open_both = [&] {
-    OpenFailure backup_failure;
-    if (!OpenForReading(backup, backupPath, backup_failure)) {
-      WriteOpenFailureLine(backup_failure);
-      return false;
-    }
-    OpenFailure output_failure;
-    if (!OpenForWriting(output, outputPath, output_failure, access)) {
-      WriteOpenFailureLine(output_failure);
-      Close(backup);
-      return false;
-    }
-    return true;
-  };
-  if (!open_both()) return false;
+  platform::NarrowAccess(access, backupPath_);
+  OpenFailure outputFailure;
+  if (!output_.OpenForWriting(outputPath_, outputFailure, access)) {
+    failures.push_back(std::move(outputFailure));
+    backup_.Close();
+    return false;
+  }
+  return true;
+}
 
-  WriteOutLine("  -> Read file...");
-  bool ok = true;
-  bool read_failed = false;
+bool DuplicateRemoval::Write(std::vector<FileFailure>& failures) {
+  if (named_) return true;
   // The scan made during the merge holds for the file only if nothing changed
   // it since; a file that turns out to differ is scanned again, here.
-  bool written = false;
-  if (scanned && CurrentSize(backup) == scan->bytes) {
-    written = WriteUnrepeatedLines(backup, output, *scan);
-    if (!written) {
-      Close(backup);
-      Close(output);
-      if (!open_both()) return false;
-    }
+  if (scanned_ && backup_.CurrentSize() == scan_->bytes) {
+    if (WriteUnrepeatedLines(backup_, output_, *scan_)) return true;
+    backup_.Close();
+    output_.Close();
+    if (!OpenBoth(failures)) return false;
   }
-  if (!written) {
-    switch (WriteDistinctLines(backup, output)) {
-      case DistinctLinesEnd::kDone:
-      case DistinctLinesEnd::kWriteFailed:  // reported on closing
-        break;
-      case DistinctLinesEnd::kReadFailed: read_failed = true; break;
-      case DistinctLinesEnd::kTooLarge:
-        WriteIoErrorLine("writing", outputPath, "file too large");
-        ok = false;
-        break;
-    }
+  bool readFailed = false;
+  switch (WriteDistinctLines(backup_, output_)) {
+    case DistinctLinesEnd::kDone:
+    case DistinctLinesEnd::kWriteFailed:  // told on closing
+      break;
+    case DistinctLinesEnd::kReadFailed: readFailed = true; break;
+    case DistinctLinesEnd::kTooLarge:
+      failures.push_back(Failure(FileFailure::Kind::kTooLarge, outputPath_, 0));
+      failed_ = true;
+      break;
   }
-  if (read_failed || FileError(backup) != 0) {
-    WriteIoErrorLine("reading", backupPath, backup);
-    ok = false;
+  if (readFailed || backup_.Error() != 0) {
+    failures.push_back(Failure(FileFailure::Kind::kRead, backupPath_, backup_.Error()));
+    failed_ = true;
   }
-  Close(backup);
-  WriteOutLine("  -> Write file...");
-  if (!Close(output) && ok) {
-    WriteIoErrorLine("writing", outputPath, output);
-    ok = false;
+  return true;
+}
+
+bool DuplicateRemoval::Finish(std::vector<FileFailure>& failures) {
+  TextFile& output = named_ ? scan_->reduced : output_;
+  backup_.Close();
+  // A file that already failed is told once.
+  if (!output.Close() && !failed_) {
+    failures.push_back(Failure(FileFailure::Kind::kWrite, outputPath_, output.Error()));
+    failed_ = true;
   }
-  return ok;
+  return !failed_;
 }
 
 }  // namespace vintrel

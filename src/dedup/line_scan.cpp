@@ -60,7 +60,7 @@ void MarkRepeated(std::vector<uint64_t>& repeated, uint64_t line) { repeated[lin
 bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t size) {
   if (scan.tap != nullptr) return ReadTapped(*scan.tap, offset, data, size);
   while (size > 0) {
-    const std::ptrdiff_t got = ReadAt(*scan.file, offset, data, size);
+    const std::ptrdiff_t got = scan.file->ReadAt(offset, data, size);
     if (got <= 0) return false;
     offset += static_cast<uint64_t>(got);
     data += got;
@@ -149,7 +149,7 @@ bool LookUp(LineScan& scan, const Pending& line) {
     MarkRepeated(scan.repeated, number);
     return true;
   }
-  WriteLine(*scan.distinct, line.text);
+  scan.distinct->WriteLine(line.text);
   return !LineIndexNeedsRoom(scan.index) || GrowIndex(scan, number + 1);
 }
 
@@ -196,7 +196,7 @@ bool ScanTap(DuplicateScan& scan, LineScan& engine) {
     scan.bytes += chunk.size;
     if (!ScanPiece(engine, chunk.data.get(), chunk.size)) return false;
     // Gives its room back at once; the removal writes the file itself then.
-    if (FileError(scan.reduced) != 0) Close(scan.reduced);
+    if (scan.reduced.Error() != 0) scan.reduced.Close();
   }
   return FinishScan(engine) && TappedWholeFile(scan.tap);
 }
@@ -217,7 +217,7 @@ void RunScan(DuplicateScan& scan) {
     // Out of memory: the duplicate removal does the work itself later.
   }
   if (!complete) DropTap(scan.tap);
-  if (IsOpen(scan.reduced) && (!complete || !FinishWriting(scan.reduced))) Close(scan.reduced);
+  if (scan.reduced.IsOpen() && (!complete || !scan.reduced.FinishWriting())) scan.reduced.Close();
   scan.complete = complete;
 }
 
@@ -229,7 +229,7 @@ bool ReadPieces(TextFile& input, OnPiece&& on_piece) {
   const auto piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
   uint64_t offset = 0;
   for (;;) {
-    const std::ptrdiff_t got = ReadAt(input, offset, piece.get(), kPieceSize);
+    const std::ptrdiff_t got = input.ReadAt(offset, piece.get(), kPieceSize);
     if (got < 0) return false;
     if (got == 0 || !on_piece(piece.get(), static_cast<std::size_t>(got))) return true;
     offset += static_cast<uint64_t>(got);
@@ -252,13 +252,13 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
   constexpr uint64_t kRoomFactor = 3;
   constexpr uint64_t kRoomExtra = 64 << 20;
   if (!reducedFolder.empty() && platform::FreeSpace(reducedFolder) >= expectedBytes * kRoomFactor + kRoomExtra) {
-    OpenUnnamedForWriting(scan.reduced, reducedFolder, access);
+    scan.reduced.OpenUnnamedForWriting(reducedFolder, access);
   }
   try {
     scan.thread = std::thread(RunScan, std::ref(scan));
   } catch (const std::system_error&) {
     // No thread to be had: the merge goes on alone, the removal does the rest.
-    Close(scan.reduced);
+    scan.reduced.Close();
     DropTap(scan.tap);
   }
 }
@@ -280,33 +280,33 @@ bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan
       more_lines = true;
       return false;
     }
-    if (!IsRepeatedLine(scan.repeated, number)) WriteLine(output, NormalizedLine(line));
+    if (!IsRepeatedLine(scan.repeated, number)) output.WriteLine(NormalizedLine(line));
     ++number;
-    return FileError(output) == 0;
+    return output.Error() == 0;
   };
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     return SplitLines(splitter, data, size, write) && !splitter.ended;
   });
-  if (read && FileError(output) == 0 && !more_lines) FinishLines(splitter, write);
+  if (read && output.Error() == 0 && !more_lines) FinishLines(splitter, write);
   if (more_lines) return false;
   // A failed read or write is the caller's to report.
-  return !read || FileError(output) != 0 || number == scan.lines;
+  return !read || output.Error() != 0 || number == scan.lines;
 }
 
 DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
   LineScan scan;
   scan.file = &input;
   scan.distinct = &output;
-  StartLineScan(scan, CurrentSize(input));
+  StartLineScan(scan, input.CurrentSize());
   bool going = true;
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     going = ScanPiece(scan, data, size);
-    return going && FileError(output) == 0 && !scan.splitter.ended;
+    return going && output.Error() == 0 && !scan.splitter.ended;
   });
-  if (read && going && FileError(output) == 0) going = FinishScan(scan);
+  if (read && going && output.Error() == 0) going = FinishScan(scan);
   if (scan.tooLarge) return DistinctLinesEnd::kTooLarge;
   if (!read || !going) return DistinctLinesEnd::kReadFailed;
-  return FileError(output) != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
+  return output.Error() != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
 }
 
 }  // namespace vintrel

@@ -6,14 +6,12 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/path.h"
-#include "text/console.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
 
 namespace {
 
-constexpr std::string_view kSearchLine = "-> Search files...";
 constexpr std::string_view kSkippedFolder = "~TmpRemote";
 constexpr std::string_view kLogExtension = ".log";
 
@@ -43,8 +41,8 @@ bool OnPathOfDescent(const std::vector<Level>& levels, const platform::FolderId&
   return std::any_of(levels.begin(), levels.end(), [&](const Level& level) { return level.id == id; });
 }
 
-void Enter(std::vector<Level>& levels, std::string folder, platform::FolderId id) {
-  WriteOutLine(kSearchLine);
+void Enter(std::vector<Level>& levels, std::string folder, platform::FolderId id, SearchReport& report) {
+  ++report.foldersEntered;
   Level level;
   level.folder = std::move(folder);
   level.id = id;
@@ -55,19 +53,15 @@ void Enter(std::vector<Level>& levels, std::string folder, platform::FolderId id
 
 }  // namespace
 
-int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const std::string& filterDate,
-                std::vector<std::string>& sourceList) {
-  std::string base = folder;
-  if (!NormalizeFolder(base)) {
-    WriteOutLine(kSearchLine);
-    return static_cast<int>(sourceList.size());
-  }
-  platform::FolderId base_id;
-  platform::GetFolderId(base, base_id);
+SearchReport SearchFiles(const std::string& folder, const std::string& filterDate,
+                         std::vector<std::string>& sourceList) {
+  SearchReport report;
+  platform::FolderId baseId;
+  platform::GetFolderId(folder, baseId);
 
   // A loop over an explicit stack, so that very deep trees cannot exhaust the call stack.
   std::vector<Level> levels;
-  Enter(levels, std::move(base), base_id);
+  Enter(levels, folder, baseId, report);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.entries.size()) {
@@ -78,12 +72,12 @@ int SearchFiles(const std::string& folder, int32_t /*logfileNameType*/, const st
     if (entry.isFolder) {
       // Names from a listing are taken as they are: "SYS-A " is its own folder.
       if (entry.name == kSkippedFolder || OnPathOfDescent(levels, entry.id)) continue;
-      Enter(levels, level.folder + entry.name + platform::PathSeparator(), entry.id);
+      Enter(levels, level.folder + entry.name + platform::PathSeparator(), entry.id, report);
     } else if (IsDayLog(entry.name, filterDate)) {
       sourceList.push_back(level.folder + entry.name);
     }
   }
-  return static_cast<int>(sourceList.size());
+  return report;
 }
 
 void LeaveOutFiles(std::vector<std::string>& sourceList, const std::vector<std::string>& files) {

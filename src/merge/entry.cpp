@@ -22,8 +22,8 @@ void Exhaust(SourceCursor& cursor) {
   cursor.mergedLine.clear();
   // The merge tells a read error from the end of the file by FileError,
   // which the close keeps.
-  if (IsOpen(cursor.file) && FileError(cursor.file) == 0) StampOpenFile(cursor.file, cursor.endStamp);
-  Close(cursor.file);
+  if (cursor.file.IsOpen() && cursor.file.Error() == 0) cursor.file.Stamp(cursor.endStamp);
+  cursor.file.Close();
 }
 
 // Whether `line` is an entry; if so, the cursor takes its time stamp.
@@ -98,7 +98,7 @@ SubSecond ParseSubSecond(std::string_view text) {
 }
 
 bool ReadNextEntry(SourceCursor& cursor) {
-  if (!IsOpen(cursor.file)) {
+  if (!cursor.file.IsOpen()) {
     Exhaust(cursor);
     return false;
   }
@@ -111,7 +111,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
   const std::size_t prefix = cursor.mergedLine.size();
   for (;;) {
     cursor.mergedLine.resize(prefix);
-    if (!ReadLineAppend(cursor.file, cursor.mergedLine)) break;
+    if (!cursor.file.ReadLineAppend(cursor.mergedLine)) break;
     const std::string_view line(cursor.mergedLine.data() + prefix, cursor.mergedLine.size() - prefix);
     if (!RecognizeEntry(cursor, line, conventions)) {
       if (!cursor.sawText && !TrimView(line).empty()) cursor.sawText = true;
@@ -119,7 +119,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     }
     cursor.sawText = true;
     cursor.sawEntry = true;
-    PrefetchNextLine(cursor.file);
+    cursor.file.PrefetchNextLine();
     return true;
   }
   Exhaust(cursor);

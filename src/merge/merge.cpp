@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "merge/merge_tree.h"
-#include "merge/system_name.h"
-#include "text/console.h"
 
 namespace vintrel {
 
@@ -21,128 +19,99 @@ constexpr std::string_view kHeading =
     "\n"
     "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
 
+FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const TextFile& file) {
+  FileFailure failure;
+  failure.kind = kind;
+  failure.path = path;
+  failure.errorCode = file.Error();
+  return failure;
+}
+
 }  // namespace
 
-int CompareEntries(const SourceCursor& a, const SourceCursor& b) {
-  const bool a_holds = a.entryTime.valid;
-  const bool b_holds = b.entryTime.valid;
-  if (!a_holds && !b_holds) return 255;
-  if (!a_holds) return 1;
-  if (!b_holds) return -1;
-  if (IsEarlier(a.entryTime, b.entryTime)) return -1;
-  if (IsLater(a.entryTime, b.entryTime)) return 1;
-  if (a.subSecond < b.subSecond) return -1;
-  if (a.subSecond > b.subSecond) return 1;
-  return 0;
-}
+MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
+                             const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
+                             std::vector<FileFailure>& failures) {
+  sourceList_ = &sourceList;
+  outputPath_ = outputPath;
+  cursors_ = std::vector<SourceCursor>(sourceList.size());
+  if (sourceList.empty()) return MergeOpening::kNoSources;
 
-bool SelectEarliest(std::span<const SourceCursor> cursors, int& index) {
-  index = -1;
-  const std::size_t n = cursors.size();
-  if (n == 0) return false;
-  if (n == 1) {
-    if (!cursors[0].entryTime.valid) return false;
-    index = 0;
-    return true;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const int r = CompareEntries(cursors[i - 1], cursors[i]);
-    if (r == 255) continue;
-    const std::size_t candidate = r == 1 ? i : i - 1;
-    if (index < 0 || CompareEntries(cursors[candidate], cursors[static_cast<std::size_t>(index)]) == -1) {
-      index = static_cast<int>(candidate);
-    }
-  }
-  return index >= 0;
-}
-
-bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList, const std::string& outputPath,
-                const platform::FileAccess& access, std::vector<SourceOutcome>* outcomes, ByteTap* tap) {
-  WriteOutLine("-> Merge files...");
-  if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
-  if (sourceList.empty()) {
-    WriteErrLine("No logfiles to merge found!");
-    return false;
-  }
-
-  std::vector<SourceCursor> cursors(sourceList.size());
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
-  const std::size_t buffer_size =
+  const std::size_t bufferSize =
       std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer);
   // The output is created only once a source is open: an earlier result
   // must not give way to an empty one. It is opened right after that first
   // source, so that sources beyond the open-file limit leave it room.
-  TextFile output;
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
-    SetBufferSize(cursors[i].file, buffer_size);
+    SourceCursor& cursor = cursors_[i];
+    cursor.file.SetBufferSize(bufferSize);
     OpenFailure failure;
-    if (!OpenForReading(cursors[i].file, sourceList[i], failure)) {
-      WriteOpenFailureLine(failure);
+    if (!cursor.file.OpenForReading(sourceList[i], failure)) {
+      failures.push_back(std::move(failure));
       continue;
     }
-    AdoptByteOrderMark(cursors[i].file);
-    if (IsOpen(output)) continue;
-    OpenFailure output_failure;
-    if (!OpenForWriting(output, outputPath, output_failure, access)) {
-      WriteOpenFailureLine(output_failure);
-      return false;
+    cursor.file.AdoptByteOrderMark();
+    cursor.systemName = GetSystemName(cursor.file.FullPath(), logfileNameType);
+    if (output_.IsOpen()) continue;
+    OpenFailure outputFailure;
+    if (!output_.OpenForWriting(outputPath, outputFailure, access)) {
+      failures.push_back(std::move(outputFailure));
+      return MergeOpening::kOutputFailed;
     }
-    if (tap != nullptr) AttachTap(output, *tap);
-    WriteText(output, kHeading);
+    if (tap != nullptr) output_.AttachTap(*tap);
+    output_.WriteText(kHeading);
   }
-  if (!IsOpen(output)) return false;
+  return output_.IsOpen() ? MergeOpening::kOpen : MergeOpening::kNoSourceOpened;
+}
 
-  bool read_failed = false;
+bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures) {
+  outcomes.assign(cursors_.size(), SourceOutcome{});
+  bool readFailed = false;
   // A source counts as merged once it has been read to its end without error.
-  auto advance = [&](std::size_t i) {
-    SourceCursor& cursor = cursors[i];
-    const bool was_open = IsOpen(cursor.file);
-    if (ReadNextEntry(cursor) || !was_open) return;
-    if (FileError(cursor.file) != 0) {
-      WriteIoErrorLine("reading", sourceList[i], cursor.file);
-      read_failed = true;
-    } else if (outcomes != nullptr) {
-      (*outcomes)[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
+  const auto advance = [&](std::size_t i) {
+    SourceCursor& cursor = cursors_[i];
+    const bool wasOpen = cursor.file.IsOpen();
+    if (ReadNextEntry(cursor) || !wasOpen) return;
+    if (cursor.file.Error() != 0) {
+      failures.push_back(IoFailure(FileFailure::Kind::kRead, (*sourceList_)[i], cursor.file));
+      readFailed = true;
+    } else {
+      outcomes[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
     }
   };
-  for (std::size_t i = 0; i < cursors.size(); ++i) {
-    if (IsOpen(cursors[i].file)) {
-      cursors[i].systemName = GetSystemName(FullPath(cursors[i].file), logfileNameType);
-    }
-    advance(i);
-  }
+  for (std::size_t i = 0; i < cursors_.size(); ++i) advance(i);
 
   // A system name comes from a file name, which may hold an LF; the lines
   // themselves never do.
-  bool names_hold_lf = false;
-  for (const SourceCursor& cursor : cursors) {
-    if (cursor.systemName.find('\n') != std::string::npos) names_hold_lf = true;
-  }
+  const bool namesHoldLf = std::any_of(cursors_.begin(), cursors_.end(), [](const SourceCursor& cursor) {
+    return cursor.systemName.find('\n') != std::string::npos;
+  });
 
   MergeTree tree;
-  BuildMergeTree(tree, cursors);
+  BuildMergeTree(tree, cursors_);
   int index = -1;
   // Writing stops at the first write error: the rest could only be lost too.
-  while (FileError(output) == 0 && MergeTreeWinner(tree, index)) {
-    SourceCursor& cursor = cursors[static_cast<std::size_t>(index)];
-    if (names_hold_lf) {
-      WriteText(output, cursor.mergedLine);
-      WriteText(output, "\n");
+  while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
+    SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
+    if (namesHoldLf) {
+      output_.WriteText(cursor.mergedLine);
+      output_.WriteText("\n");
     } else {
-      WriteLine(output, cursor.mergedLine);
+      output_.WriteLine(cursor.mergedLine);
     }
     advance(static_cast<std::size_t>(index));
-    ReplayMergeTree(tree, cursors, static_cast<uint32_t>(index));
+    ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
   }
 
-  bool ok = !read_failed;
-  if (!Close(output)) {
-    WriteIoErrorLine("writing", outputPath, output);
+  bool ok = !readFailed;
+  if (!output_.Close()) {
+    failures.push_back(IoFailure(FileFailure::Kind::kWrite, outputPath_, output_));
     ok = false;
-    if (outcomes != nullptr) outcomes->assign(sourceList.size(), SourceOutcome{});
+    outcomes.assign(cursors_.size(), SourceOutcome{});
   }
-  for (SourceCursor& cursor : cursors) Close(cursor.file);
+  for (SourceCursor& cursor : cursors_) cursor.file.Close();
   return ok;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "merge/entry.h"
+#include "merge/system_name.h"
 #include "platform/file.h"
+#include "text/file_failure.h"
+#include "text/text_file.h"
 
 namespace vintrel {
 
@@ -19,23 +21,38 @@ struct SourceOutcome {
   platform::FileStamp endStamp;   // the file as its reading ended
 };
 
-/// Writes the merged file at `outputPath`, with no more than `access`: the
-/// heading, then every entry of every source in time order, each behind its
-/// system name. False when the list is empty, no source can be opened, the
-/// output cannot be created, or a read or write error lost entries; the
-/// output is created only once a source is open. When `outcomes` is given, it
-/// receives one per source. When `tap` is given, it is fed every byte of the
-/// merged file.
-bool MergeFiles(int32_t logfileNameType, const std::vector<std::string>& sourceList, const std::string& outputPath,
-                const platform::FileAccess& access, std::vector<SourceOutcome>* outcomes = nullptr,
-                ByteTap* tap = nullptr);
+/// How opening the files of a merge ended.
+enum class MergeOpening {
+  kOpen,
+  kNoSources,       // the list is empty
+  kNoSourceOpened,  // every source failed to open
+  kOutputFailed,    // the merged file could not be created
+};
 
-/// -1 when a comes first, 1 when b comes first, 0 for the same place, 255
-/// when neither holds an entry.
-int CompareEntries(const SourceCursor& a, const SourceCursor& b);
+/// One merge of a day's sources into the merged file, in two steps, so that
+/// the sources that cannot be opened are told before the long part begins.
+class FileMerge {
+ public:
+  /// Opens every source of `sourceList` and, once the first one is open,
+  /// creates the merged file at `outputPath` with no more than `access` and
+  /// writes its heading; `tap`, when given, is fed every byte of it. Each
+  /// file that cannot be opened is appended to `failures`, in the order
+  /// tried. An existing output is left untouched unless a source opened.
+  MergeOpening Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
+                    const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
+                    std::vector<FileFailure>& failures);
 
-/// The cursor with the earliest entry (then smallest subSecond, then lowest
-/// index). False, with `index` -1, when no cursor holds an entry.
-bool SelectEarliest(std::span<const SourceCursor> cursors, int& index);
+  /// Writes every entry of every open source in time order, each behind its
+  /// system name, and closes every file. Read and write errors are appended
+  /// to `failures`; false when one lost entries. `outcomes` receives one per
+  /// source of the list.
+  bool Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures);
+
+ private:
+  std::vector<SourceCursor> cursors_;
+  const std::vector<std::string>* sourceList_ = nullptr;
+  std::string outputPath_;
+  TextFile output_;
+};
 
 }  // namespace vintrel

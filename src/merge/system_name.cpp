@@ -4,14 +4,18 @@
 
 namespace vintrel {
 
-std::string GetSystemName(std::string_view path, int32_t logfileNameType) {
+LogfileNameType ParseLogfileNameType(std::string_view text) {
+  return ParseDecimal(text) == 0 ? LogfileNameType::kFolderPerSystem : LogfileNameType::kSystemInFileName;
+}
+
+std::string GetSystemName(std::string_view path, LogfileNameType logfileNameType) {
   std::string drive;
   std::string dir;
   std::string fname;
   std::string ext;
   SplitPath(path, drive, dir, fname, ext);
 
-  if (logfileNameType == 0) {
+  if (logfileNameType == LogfileNameType::kFolderPerSystem) {
     // The folder that holds the file: the last component of the directory,
     // whose trailing separator is left out.
     const int32_t n = static_cast<int32_t>(dir.size()) - 1;

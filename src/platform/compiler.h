@@ -12,7 +12,3 @@ using Uint128 = __uint128_t;
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 
 }  // namespace vintrel
-
-/// Checks the arguments of a printf-style function against its format.
-#define VINTREL_PRINTF_FORMAT(format_index, first_argument) \
-  __attribute__((format(printf, format_index, first_argument)))

@@ -1,3 +1,5 @@
+#include "platform/desktop.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "platform/desktop.h"
 
 namespace vintrel::platform {
 

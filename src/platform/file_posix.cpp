@@ -1,3 +1,5 @@
+#include "platform/file.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/file.h"
 
 namespace vintrel::platform {
 

@@ -1,10 +1,11 @@
+#include "platform/file.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
 
-#include "platform/file.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

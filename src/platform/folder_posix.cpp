@@ -1,11 +1,11 @@
+#include "platform/folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include "platform/folder.h"
 
 namespace vintrel::platform {
 

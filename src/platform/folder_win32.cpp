@@ -1,9 +1,10 @@
+#include "platform/folder.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/folder.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

@@ -1,11 +1,11 @@
+#include "platform/locale.h"
+
 #include <langinfo.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-
-#include "platform/locale.h"
 
 namespace vintrel::platform {
 

@@ -1,6 +1,6 @@
-#include <langinfo.h>
-
 #include "platform/locale_posix.h"
+
+#include <langinfo.h>
 
 namespace vintrel::platform {
 

@@ -1,3 +1,5 @@
+#include "platform/locale.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/locale.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

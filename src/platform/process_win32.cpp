@@ -1,7 +1,9 @@
-#include <shellapi.h>
+#include "platform/process.h"
+
 #include <windows.h>
 
-#include "platform/process.h"
+#include <shellapi.h>
+
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {

@@ -1,11 +1,11 @@
+#include "platform/terminal.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/terminal.h"
 
 namespace vintrel::platform {
 

@@ -1,7 +1,8 @@
-#include <conio.h>
+#include "platform/terminal.h"
+
 #include <windows.h>
 
-#include "platform/terminal.h"
+#include <conio.h>
 
 namespace vintrel::platform {
 

@@ -1,9 +1,9 @@
 #include "app/run.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vintrel {
 namespace {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/phases.h"
 #include "dedup/dedup.h"
 #include "support/test_support.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/phases.h"
 #include "dedup/line_index.h"
 #include "platform/path.h"
 #include "support/test_support.h"

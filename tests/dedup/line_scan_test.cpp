@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/phases.h"
 #include "dedup/dedup.h"
 #include "support/test_support.h"
 #include "text/byte_tap.h"
@@ -21,16 +22,16 @@ void WriteWhileScanning(const std::string& path, const std::string& text, Duplic
                         std::mt19937& random, const std::string& reducedFolder = "") {
   StartDuplicateScan(scan, expected, reducedFolder);
   TextFile file;
-  SetBufferSize(file, 16 * 1024);
+  file.SetBufferSize(16 * 1024);
   OpenFailure failure;
-  ASSERT_TRUE(OpenForWriting(file, path, failure));
-  AttachTap(file, scan.tap);
+  ASSERT_TRUE(file.OpenForWriting(path, failure));
+  file.AttachTap(scan.tap);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t size = std::min<std::size_t>(text.size() - at, random() % 3000 + 1);
-    WriteText(file, std::string_view(text).substr(at, size));
+    file.WriteText(std::string_view(text).substr(at, size));
     at += size;
   }
-  ASSERT_TRUE(Close(file));
+  ASSERT_TRUE(file.Close());
   FinishDuplicateScan(scan);
 }
 
@@ -63,7 +64,7 @@ void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt
   DuplicateScan scan;
   WriteWhileScanning(dir.Path("scanned.txt"), text, scan, expected, random, reduced ? dir.Path() : "");
   EXPECT_TRUE(scan.complete) << name;
-  EXPECT_EQ(IsOpen(scan.reduced), reduced) << name;
+  EXPECT_EQ(scan.reduced.IsOpen(), reduced) << name;
   const std::string merged = test::ReadFile(dir.Path("scanned.txt"));
   test::WriteFile(dir.Path("plain.txt"), merged);
   testing::internal::CaptureStdout();

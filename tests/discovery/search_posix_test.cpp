@@ -1,7 +1,8 @@
 // The search over trees that only POSIX systems make: names with tabs,
 // trailing blanks or apart only by case, links, folders without permissions,
 // and trees deeper than Windows' paths reach.
-#include <gtest/gtest.h>
+#include "discovery/search.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "discovery/search.h"
+#include <gtest/gtest.h>
+
 #include "support/fault_support.h"
 #include "support/search_support.h"
 #include "support/test_support.h"
@@ -56,7 +58,7 @@ TEST_F(SearchTest, SelectsLogFilesByExtensionAndDatePart) {
   for (const Row& row : rows) {
     const SearchResult result = Search(At(""), row.filterDate);
     EXPECT_EQ(result.sources, AtAll(row.selected)) << "filter: \"" << row.filterDate << "\"";
-    EXPECT_EQ(result.folders_entered, 3);
+    EXPECT_EQ(result.folders_entered, 3u);
   }
 }
 
@@ -69,7 +71,7 @@ TEST_F(SearchTest, TrimsOnlyTheBaseFolder) {
   for (const std::string& base : {dir_.root, dir_.root + "/", " \t" + dir_.root + "  "}) {
     const SearchResult result = Search(base);
     EXPECT_EQ(result.sources, expected) << "base: \"" << base << "\"";
-    EXPECT_EQ(result.folders_entered, 4);
+    EXPECT_EQ(result.folders_entered, 4u);
   }
 }
 
@@ -82,12 +84,12 @@ TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
 
   SearchResult result = Search(At(""));
   EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 4);
+  EXPECT_EQ(result.folders_entered, 4u);
 
   // The base folder itself is searched whatever its name.
   result = Search(At("~TmpRemote"));
   EXPECT_EQ(result.sources, AtAll({"~TmpRemote/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 1);
+  EXPECT_EQ(result.folders_entered, 1u);
 }
 
 TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
@@ -99,7 +101,7 @@ TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
 
   const SearchResult result = Search(At(""));
   EXPECT_EQ(result.sources, AtAll({"linked/20190524.log", "sys/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 3);
+  EXPECT_EQ(result.folders_entered, 3u);
 }
 
 TEST_F(SearchTest, UnreadableFolderContributesNothing) {
@@ -109,28 +111,19 @@ TEST_F(SearchTest, UnreadableFolderContributesNothing) {
   ASSERT_EQ(chmod(At("b").c_str(), 0), 0);
   // Permissions do not stop root: search as nobody, in a child process.
   ASSERT_EQ(chmod(dir_.root.c_str(), 0755), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    close(out[0]);
-    dup2(out[1], 1);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     std::vector<std::string> sources;
-    SearchFiles(At(""), 0, kDay, sources);
+    // The unreadable folder is entered too.
+    if (SearchFiles(At(""), kDay, sources).foldersEntered != 4) _exit(3);
     _exit(sources == AtAll({"a/20190524.log", "c/20190524.log"}) ? 0 : 1);
   }
-  close(out[1]);
-  std::string printed;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges";
-  EXPECT_EQ(CountSearchLines(printed), 4);  // the unreadable folder is entered too
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges, 3: wrong folders";
 }
 
 TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {
@@ -147,7 +140,7 @@ TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {
 
   const SearchResult result = Search(At(""));
   EXPECT_EQ(result.sources, expected);
-  EXPECT_EQ(result.folders_entered, kDepth + 1);
+  EXPECT_EQ(result.folders_entered, static_cast<std::size_t>(kDepth + 1));
 }
 
 }  // namespace

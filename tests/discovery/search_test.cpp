@@ -1,9 +1,9 @@
 #include "discovery/search.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/search_support.h"
 #include "support/test_support.h"
@@ -23,9 +23,7 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   test::MakeFolders(At("2/empty"));
 
   std::vector<std::string> sources = {"earlier"};
-  testing::internal::CaptureStdout();
-  const int returned = SearchFiles(At(""), 1, kDay, sources);
-  EXPECT_EQ(CountSearchLines(testing::internal::GetCapturedStdout()), 7);
+  EXPECT_EQ(SearchFiles(At(""), kDay, sources).foldersEntered, 7u);
   std::vector<std::string> expected = {"earlier"};
   // Names in byte order; on Windows in the order NTFS keeps, ignoring case.
 #ifdef _WIN32
@@ -38,23 +36,16 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
     expected.push_back(path);
   }
   EXPECT_EQ(sources, expected);
-  EXPECT_EQ(returned, 8);
 }
 
 TEST_F(SearchTest, MissingOrEmptyBaseFolderGivesNothing) {
   SearchResult result = Search(At("missing"));
   EXPECT_TRUE(result.sources.empty());
-  EXPECT_EQ(result.folders_entered, 1);
+  EXPECT_EQ(result.folders_entered, 1u);
 
   Touch("20190524.log");
   result = Search(At("20190524.log"));  // a file is no folder to list
   EXPECT_TRUE(result.sources.empty());
-
-  std::vector<std::string> sources = {"earlier"};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(SearchFiles(" \t ", 0, kDay, sources), 1);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(sources.size(), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the whole tree before and after: whatever happens, nothing may be lost.
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -20,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/fault_support.h"
 #include "support/test_support.h"

@@ -1,8 +1,8 @@
 // The same two sources merge in a different order when the user's locale
 // writes dates day first: the dates are read as the user writes them.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support_posix.h"
 

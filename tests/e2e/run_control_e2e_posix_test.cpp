@@ -1,6 +1,5 @@
 // The desktop and terminal side of a run: fake desktop programs that are
 // shell scripts, and runs on a pseudo-terminal.
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support_posix.h"
 

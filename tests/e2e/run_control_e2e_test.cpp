@@ -1,8 +1,8 @@
 // Runs the built program on small trees and checks what a user or script sees.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -2,13 +2,14 @@
 // would: links made before the run or while it runs, sources closed to
 // others. The run must not write, show or delete anything outside what it
 // was given.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/fault_support.h"
 #include "support/test_support.h"

@@ -1,11 +1,12 @@
 // Whole runs over trees that only POSIX systems make this way: logs held
 // open by their writers, links, and folder paths past Windows' MAX_PATH.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -1,9 +1,9 @@
 // Whole runs of the built program over the sample trees and small variants.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -1,12 +1,12 @@
 #include "merge/date_time.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/locale.h"
 #include "support/test_support.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/merge_reference.h"
 #include "support/test_support.h"
 
 namespace vintrel {
@@ -22,7 +23,7 @@ struct CursorFixture {
   explicit CursorFixture(const std::string& content, const std::string& name = "SYS-A") {
     test::WriteFile(dir.Path("source.log"), content);
     OpenFailure failure;
-    EXPECT_TRUE(OpenForReading(cursor.file, dir.Path("source.log"), failure));
+    EXPECT_TRUE(cursor.file.OpenForReading(dir.Path("source.log"), failure));
     cursor.systemName = name;
     cursor.conventions = &conventions;
   }
@@ -32,7 +33,7 @@ struct CursorFixture {
 };
 
 void ExpectExhausted(const SourceCursor& cursor) {
-  EXPECT_FALSE(IsOpen(cursor.file));
+  EXPECT_FALSE(cursor.file.IsOpen());
   EXPECT_FALSE(cursor.entryTime.valid);
   EXPECT_EQ(cursor.subSecond, 0u);
   EXPECT_TRUE(cursor.mergedLine.empty());
@@ -76,10 +77,10 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
     EXPECT_EQ(found, row.entry) << row.line;
     if (found && row.entry) {
       EXPECT_TRUE(cursor.entryTime.valid) << row.line;
-      EXPECT_FALSE(IsEarlier(cursor.entryTime, row.time) || IsLater(cursor.entryTime, row.time)) << row.line;
+      EXPECT_TRUE(test::SameEntryTime(cursor.entryTime, row.time)) << row.line;
       EXPECT_EQ(cursor.subSecond, row.sub_second) << row.line;
       EXPECT_EQ(cursor.mergedLine, "SYS-A\t" + row.line);
-      EXPECT_TRUE(IsOpen(cursor.file));
+      EXPECT_TRUE(cursor.file.IsOpen());
       EXPECT_FALSE(ReadNextEntry(cursor));
     }
     ExpectExhausted(cursor);
@@ -109,7 +110,7 @@ TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
                                              "\t25.05.2019\t\tthird", "\t24.05.2019\t09:00:00\tfourth"}));
   EXPECT_EQ(sub_seconds, (std::vector<SubSecond>{5, 10, 0, 0}));
   ExpectExhausted(cursor);
-  EXPECT_EQ(FileError(cursor.file), 0);
+  EXPECT_EQ(cursor.file.Error(), 0);
   EXPECT_FALSE(ReadNextEntry(cursor));
   ExpectExhausted(cursor);
 }
@@ -151,7 +152,7 @@ TEST(ParseSubSecondTest, AtoiSemanticsStoredUnsigned) {
   for (const Row& row : rows) EXPECT_EQ(ParseSubSecond(row.text), row.value) << row.text;
 }
 
-TEST(EntryTimeTest, ValidityAndOrder) {
+TEST(EntryTimeTest, Validity) {
   EXPECT_TRUE(MakeEntryTime(100, 1, 1, 0, 0, 0).valid);
   EXPECT_TRUE(MakeEntryTime(9999, 12, 31, 23, 59, 59).valid);
   EXPECT_TRUE(MakeEntryTime(2000, 2, 29, 12, 0, 0).valid);
@@ -163,26 +164,6 @@ TEST(EntryTimeTest, ValidityAndOrder) {
   for (const auto& f : invalid) {
     EXPECT_FALSE(MakeEntryTime(f[0], f[1], f[2], f[3], f[4], f[5]).valid) << f[0] << "-" << f[1] << "-" << f[2];
   }
-
-  // Each later field only counts when the earlier ones are equal.
-  const EntryTime a = MakeEntryTime(2019, 5, 24, 14, 3, 27);
-  const EntryTime later[] = {
-      MakeEntryTime(2020, 1, 1, 0, 0, 0),   MakeEntryTime(2019, 6, 1, 0, 0, 0),   MakeEntryTime(2019, 5, 25, 0, 0, 0),
-      MakeEntryTime(2019, 5, 24, 15, 0, 0), MakeEntryTime(2019, 5, 24, 14, 4, 0), MakeEntryTime(2019, 5, 24, 14, 3, 28),
-  };
-  for (const EntryTime& b : later) {
-    EXPECT_TRUE(IsEarlier(a, b));
-    EXPECT_FALSE(IsLater(a, b));
-    EXPECT_TRUE(IsLater(b, a));
-    EXPECT_FALSE(IsEarlier(b, a));
-  }
-  EXPECT_FALSE(IsEarlier(a, a));
-  EXPECT_FALSE(IsLater(a, a));
-  const EntryTime none;
-  EXPECT_FALSE(IsEarlier(none, a));
-  EXPECT_FALSE(IsLater(none, a));
-  EXPECT_FALSE(IsEarlier(a, none));
-  EXPECT_FALSE(IsLater(a, none));
 }
 
 }  // namespace

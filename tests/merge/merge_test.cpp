@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/phases.h"
 #include "merge/merge_tree.h"
+#include "support/merge_reference.h"
 #include "support/test_support.h"
 
 namespace vintrel {
@@ -21,37 +23,25 @@ SourceCursor At(int hour, int minute, int second, SubSecond sub = 0) {
 
 SourceCursor Exhausted() { return SourceCursor(); }
 
-TEST(CompareEntriesTest, OrdersByTimeThenSubSecondAsUnsigned) {
+// The tree's first choice among a table of cursors: the earliest time, then
+// the smallest sub-second number (as unsigned), then the lowest index.
+TEST(MergeTreeTest, ChoosesEarliestThenSmallestSubSecondThenLowestIndex) {
   struct Case {
-    SourceCursor a, b;
+    std::vector<std::pair<int, SubSecond>> cursors;  // seconds after 09:00:00, sub; -1 = none
     int expected;
   };
-  std::vector<Case> cases;
-  cases.push_back({Exhausted(), Exhausted(), 255});
-  cases.push_back({Exhausted(), At(0, 0, 0), 1});
-  cases.push_back({At(0, 0, 0), Exhausted(), -1});
-  cases.push_back({At(9, 0, 0), At(10, 0, 0), -1});
-  cases.push_back({At(10, 0, 0, 0), At(9, 59, 59, 999), 1});
-  cases.push_back({At(12, 0, 0, 5), At(12, 0, 0, 10), -1});  // whole numbers, not digits
-  cases.push_back({At(12, 0, 0, 7), At(12, 0, 0, 7), 0});
-  // A negative sub-second number is stored as a large unsigned one.
-  cases.push_back({At(12, 0, 0, ParseSubSecond("-1")), At(12, 0, 0, 999), 1});
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(CompareEntries(cases[i].a, cases[i].b), cases[i].expected) << "case " << i;
-  }
-}
-
-TEST(SelectEarliestTest, ChoosesEarliestThenSmallestSubSecondThenLowestIndex) {
-  struct Case {
-    std::vector<std::pair<int, SubSecond>> cursors;  // seconds after 10:00:00, sub; -1 = none
-    int expected;
-  };
+  const SubSecond minusOne = ParseSubSecond("-1");
   const std::vector<Case> cases = {
       {{{-1, 0}}, -1},
       {{{5, 0}}, 0},
       {{{-1, 0}, {-1, 0}, {-1, 0}}, -1},
+      {{{-1, 0}, {0, 0}}, 1},
       {{{3, 0}, {1, 0}, {2, 0}}, 1},
       {{{1, 0}, {1, 0}, {1, 0}}, 0},
+      {{{3600, 0}, {3599, 999}}, 1},
+      {{{2, 10}, {2, 5}}, 1},  // whole numbers, not digits
+      // A negative sub-second number is stored as a large unsigned one.
+      {{{2, minusOne}, {2, 999}}, 1},
       {{{-1, 0}, {2, 9}, {2, 3}, {-1, 0}, {2, 3}}, 2},
       {{{4, 0}, {-1, 0}, {-1, 0}, {3, 0}}, 3},
       {{{2, 1}, {3, 0}, {2, 0}, {2, 0}}, 2},
@@ -59,11 +49,33 @@ TEST(SelectEarliestTest, ChoosesEarliestThenSmallestSubSecondThenLowestIndex) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::vector<SourceCursor> cursors;
     for (auto [seconds, sub] : cases[i].cursors) {
-      cursors.push_back(seconds < 0 ? Exhausted() : At(10, 0, seconds, sub));
+      cursors.push_back(seconds < 0 ? Exhausted() : At(9 + seconds / 3600, seconds / 60 % 60, seconds % 60, sub));
     }
+    MergeTree tree;
+    BuildMergeTree(tree, cursors);
     int index = 7;
-    EXPECT_EQ(SelectEarliest(cursors, index), cases[i].expected >= 0) << "case " << i;
+    EXPECT_EQ(MergeTreeWinner(tree, index), cases[i].expected >= 0) << "case " << i;
     EXPECT_EQ(index, cases[i].expected) << "case " << i;
+  }
+}
+
+// Each later field of a time stamp only counts when the earlier ones are
+// equal.
+TEST(MergeTreeTest, EachFieldCountsOnlyWhenTheEarlierOnesAreEqual) {
+  const EntryTime a = MakeEntryTime(2019, 5, 24, 14, 3, 27);
+  const EntryTime later[] = {
+      MakeEntryTime(2020, 1, 1, 0, 0, 0),   MakeEntryTime(2019, 6, 1, 0, 0, 0),   MakeEntryTime(2019, 5, 25, 0, 0, 0),
+      MakeEntryTime(2019, 5, 24, 15, 0, 0), MakeEntryTime(2019, 5, 24, 14, 4, 0), MakeEntryTime(2019, 5, 24, 14, 3, 28),
+  };
+  for (const EntryTime& b : later) {
+    std::vector<SourceCursor> cursors(2);
+    cursors[0].entryTime = b;
+    cursors[1].entryTime = a;
+    MergeTree tree;
+    BuildMergeTree(tree, cursors);
+    int index = -1;
+    ASSERT_TRUE(MergeTreeWinner(tree, index));
+    EXPECT_EQ(index, 1) << b.year << "-" << b.month << "-" << b.day << " " << b.hour << ":" << b.minute;
   }
 }
 
@@ -90,7 +102,7 @@ TEST(MergeTreeTest, AlwaysAgreesWithSelectEarliest) {
     for (int pass = 0; pass < 200; ++pass) {
       int expected = -1;
       int actual = -1;
-      const bool chosen = SelectEarliest(cursors, expected);
+      const bool chosen = test::SelectEarliest(cursors, expected);
       ASSERT_EQ(MergeTreeWinner(tree, actual), chosen);
       ASSERT_EQ(actual, expected) << "round " << round << " pass " << pass;
       if (!chosen) break;
@@ -114,8 +126,9 @@ TEST(MergeFilesTest, InterleavesSourcesWithoutReorderingAnyOfThem) {
   test::WriteFile(dir.Path("B/day.log"), "heading line\r\n2019-05-24\t09:30:00,0\tb1\r\n\r\n");
   test::WriteFile(dir.Path("C/day.log"), "2019-05-24\t09:30:00,-1\tc1\r\n2019-05-24\t\tc2\r\n");
   std::vector<SourceOutcome> outcomes;
-  ASSERT_TRUE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")}, dir.Path("out.txt"),
-                         {}, &outcomes));
+  ASSERT_TRUE(MergeFiles(LogfileNameType::kFolderPerSystem,
+                         {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")}, dir.Path("out.txt"), {},
+                         outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading +
                                                      "B\t2019-05-24\t09:30:00,0\tb1\r\n"
                                                      "C\t2019-05-24\t09:30:00,-1\tc1\r\n"
@@ -131,8 +144,9 @@ TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
   test::MakeFolders(dir.Path("B/day.log"));  // a folder where a file was found
   std::vector<SourceOutcome> outcomes;
   testing::internal::CaptureStderr();
-  const bool ok = MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")},
-                             dir.Path("out.txt"), {}, &outcomes);
+  const bool ok = MergeFiles(LogfileNameType::kFolderPerSystem,
+                             {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log")}, dir.Path("out.txt"),
+                             {}, outcomes);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ok);
   EXPECT_EQ(err, dir.Path("B/day.log") + " : not a file\n" + dir.Path("C/day.log") + " : path not found\n");
@@ -143,11 +157,12 @@ TEST(MergeFilesTest, UnopenableSourceIsReportedAndLeftOutOfTheMergedList) {
 TEST(MergeFilesTest, EmptyListOrUnwritableOutputFailsWithoutTouchingTheOutput) {
   test::TempDir dir;
   test::WriteFile(dir.Path("out.txt"), "earlier result");
-  EXPECT_FALSE(MergeFiles(0, {}, dir.Path("out.txt"), {}));
+  std::vector<SourceOutcome> outcomes;
+  EXPECT_FALSE(MergeFiles(LogfileNameType::kFolderPerSystem, {}, dir.Path("out.txt"), {}, outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
   test::WriteFile(dir.Path("A/day.log"), "2019-05-24\t10:00:00,0\ta1\r\n");
-  std::vector<SourceOutcome> outcomes;
-  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), {}, &outcomes));
+  EXPECT_FALSE(MergeFiles(LogfileNameType::kFolderPerSystem, {dir.Path("A/day.log")}, dir.Path("missing/out.txt"), {},
+                          outcomes));
   EXPECT_EQ(ReadWhole(outcomes), std::vector<bool>{false});
 }
 
@@ -156,8 +171,10 @@ TEST(MergeFilesTest, NoSourceToOpenFailsBeforeTheOutputIsTouched) {
   test::TempDir dir;
   test::WriteFile(dir.Path("out.txt"), "earlier result");
   test::MakeFolders(dir.Path("B/day.log"));
+  std::vector<SourceOutcome> outcomes;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(MergeFiles(0, {dir.Path("A/day.log"), dir.Path("B/day.log")}, dir.Path("out.txt"), {}));
+  EXPECT_FALSE(MergeFiles(LogfileNameType::kFolderPerSystem, {dir.Path("A/day.log"), dir.Path("B/day.log")},
+                          dir.Path("out.txt"), {}, outcomes));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             dir.Path("A/day.log") + " : path not found\n" + dir.Path("B/day.log") + " : not a file\n");
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), "earlier result");
@@ -170,9 +187,9 @@ TEST(MergeFilesTest, SourcesWithoutEntriesGiveTheHeadingAlone) {
   test::WriteFile(dir.Path("C/day.log"), " \r\n\t\r\n\r\n");
   test::WriteFile(dir.Path("D/day.log"), "2019-05-24T10:00:00\tISO stamps in one field\tx\r\n");
   std::vector<SourceOutcome> outcomes;
-  ASSERT_TRUE(MergeFiles(0,
+  ASSERT_TRUE(MergeFiles(LogfileNameType::kFolderPerSystem,
                          {dir.Path("A/day.log"), dir.Path("B/day.log"), dir.Path("C/day.log"), dir.Path("D/day.log")},
-                         dir.Path("out.txt"), {}, &outcomes));
+                         dir.Path("out.txt"), {}, outcomes));
   EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), test::kHeading);
   EXPECT_EQ(ReadWhole(outcomes), (std::vector<bool>{true, true, true, true}));
   // Text of which nothing reached the merged file, as opposed to no text at all.

@@ -1,6 +1,7 @@
 // The file layer where POSIX shows through: paths from "/", links, errno
 // values, devices and the limit on open files.
-#include <gtest/gtest.h>
+#include "platform/file.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
 
 namespace vintrel::platform {

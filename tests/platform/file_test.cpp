@@ -1,9 +1,9 @@
 #include "platform/file.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

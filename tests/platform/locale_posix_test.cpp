@@ -1,13 +1,14 @@
-#include "platform/locale_posix.h"
-
-#include <gtest/gtest.h>
+#include "platform/locale.h"
 
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include "merge/date_time.h"
-#include "platform/locale.h"
+#include "platform/locale_posix.h"
+
+#include <gtest/gtest.h>
+
 #include "support/test_support_posix.h"
 
 namespace vintrel::platform {

@@ -9,6 +9,7 @@
 
 #include "discovery/search.h"
 #include "support/test_support.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 
@@ -16,21 +17,14 @@ inline constexpr char kDay[] = "20190524";
 
 struct SearchResult {
   std::vector<std::string> sources;
-  int folders_entered = 0;  // "-> Search files..." lines
-  int returned = 0;
+  std::size_t folders_entered = 0;  // "-> Search files..." lines
 };
 
-inline int CountSearchLines(const std::string& out) {
-  int lines = 0;
-  for (std::size_t pos = 0; (pos = out.find("-> Search files...\n", pos)) != std::string::npos; ++pos) ++lines;
-  return lines;
-}
-
-inline SearchResult Search(const std::string& folder, const std::string& filterDate = kDay) {
+/// Searches `folder` after normalising it, as a run does.
+inline SearchResult Search(std::string folder, const std::string& filterDate = kDay) {
   SearchResult result;
-  testing::internal::CaptureStdout();
-  result.returned = SearchFiles(folder, 0, filterDate, result.sources);
-  result.folders_entered = CountSearchLines(testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(NormalizeFolder(folder));
+  result.folders_entered = SearchFiles(folder, filterDate, result.sources).foldersEntered;
   return result;
 }
 

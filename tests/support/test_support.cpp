@@ -1,7 +1,5 @@
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "platform/path.h"
 

@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "app/report.h"
 
 namespace vintrel::test {
 
-std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer, bool marks, std::size_t buffer) {
+std::vector<std::string> ReadAllLines(const std::string& path, bool marks, std::size_t buffer) {
   TextFile file;
-  SetBufferSize(file, buffer);
+  file.SetBufferSize(buffer);
   OpenFailure failure;
-  EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
-  if (marks) AdoptByteOrderMark(file);
+  EXPECT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
+  if (marks) file.AdoptByteOrderMark();
   std::vector<std::string> lines;
   std::string line;
-  std::string_view view;
-  for (;;) {
-    if (in_buffer && ReadLineInBuffer(file, view)) {
-      lines.emplace_back(view);
-    } else if (ReadLine(file, line)) {
-      lines.push_back(line);
-    } else {
-      break;
-    }
-  }
-  EXPECT_EQ(FileError(file), 0);
-  EXPECT_FALSE(ReadLine(file, line));  // the end stays the end
-  EXPECT_TRUE(Close(file));
+  while (file.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(file.Error(), 0);
+  EXPECT_FALSE(file.ReadLine(line));  // the end stays the end
+  EXPECT_TRUE(file.Close());
   return lines;
 }
 
@@ -35,12 +26,12 @@ void ExpectFailedOpens(const std::vector<FailedOpen>& opens) {
     SCOPED_TRACE(open.path + (open.writing ? " (writing)" : " (reading)"));
     TextFile file;
     OpenFailure failure;
-    EXPECT_FALSE(open.writing ? OpenForWriting(file, open.path, failure) : OpenForReading(file, open.path, failure));
+    EXPECT_FALSE(open.writing ? file.OpenForWriting(open.path, failure) : file.OpenForReading(open.path, failure));
     EXPECT_EQ(failure.reason, open.reason);
     EXPECT_EQ(Describe(failure), open.description);
     EXPECT_EQ(failure.path, open.path);
-    EXPECT_FALSE(IsOpen(file));
-    EXPECT_TRUE(Close(file));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.Close());
   }
 }
 

@@ -11,11 +11,9 @@
 namespace vintrel::test {
 
 /// The lines of `path` read through TextFile; the end must stay the end and
-/// the file close without error. `in_buffer`: lines are taken from the buffer
-/// where they lie wholly in it. `marks`: a byte-order mark is read as one.
+/// the file close without error. `marks`: a byte-order mark is read as one.
 /// `buffer`: the buffer size asked for.
-std::vector<std::string> ReadAllLines(const std::string& path, bool in_buffer = false, bool marks = false,
-                                      std::size_t buffer = 0);
+std::vector<std::string> ReadAllLines(const std::string& path, bool marks = false, std::size_t buffer = 0);
 
 /// An open that must fail, and how.
 struct FailedOpen {

@@ -1,9 +1,9 @@
 #include "text/line_splitter.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "text/text_file.h"
@@ -41,10 +41,10 @@ std::vector<Line> SplitInPieces(const std::string& bytes, std::size_t piece) {
 std::vector<std::string> ReadLines(const std::string& path) {
   TextFile file;
   OpenFailure failure;
-  EXPECT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  EXPECT_TRUE(file.OpenForReading(path, failure)) << failure.path;
   std::vector<std::string> lines;
   std::string line;
-  while (ReadLine(file, line)) lines.push_back(line);
+  while (file.ReadLine(line)) lines.push_back(line);
   return lines;
 }
 

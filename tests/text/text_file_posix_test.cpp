@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report.h"
 #include "support/test_support.h"
 #include "support/text_file_support.h"
 #include "text/text_file.h"
@@ -62,10 +63,10 @@ TEST(TextFileOpenTest, FullPathFoldsRelativePaths) {
   relative += dir.root + "/./sub/../file.txt";
   TextFile file;
   OpenFailure failure;
-  ASSERT_TRUE(OpenForReading(file, relative, failure)) << relative << ": " << Describe(failure);
-  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
-  EXPECT_TRUE(Close(file));
-  EXPECT_EQ(FullPath(file), dir.Path("file.txt"));
+  ASSERT_TRUE(file.OpenForReading(relative, failure)) << relative << ": " << Describe(failure);
+  EXPECT_EQ(file.FullPath(), dir.Path("file.txt"));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(file.FullPath(), dir.Path("file.txt"));
 }
 
 TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
@@ -77,7 +78,7 @@ TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
 
   const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(writer, 0);
-  EXPECT_FALSE(OpenForReading(file, path, failure));
+  EXPECT_FALSE(file.OpenForReading(path, failure));
   EXPECT_EQ(Describe(failure), "file is in use");
   close(writer);
 
@@ -85,12 +86,12 @@ TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
   // would stall a writer opening the file afterwards.
   const int reader = open(path.c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(OpenForReading(file, path, failure)) << Describe(failure);
+  ASSERT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
   const int late_writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
   EXPECT_GE(late_writer, 0) << std::strerror(errno);
   if (late_writer >= 0) close(late_writer);
   close(reader);
-  EXPECT_TRUE(Close(file));
+  EXPECT_TRUE(file.Close());
 }
 
 TEST(TextFileExclusiveTest, FileHeldByAnotherProcess) {
@@ -108,7 +109,7 @@ TEST(TextFileExclusiveTest, FileHeldByAnotherProcess) {
     close(release[1]);
     TextFile held;
     OpenFailure failure;
-    const char ok = OpenForReading(held, path, failure) ? '1' : '0';
+    const char ok = held.OpenForReading(path, failure) ? '1' : '0';
     (void)!write(opened[1], &ok, 1);
     char ignored;
     (void)!read(release[0], &ignored, 1);  // returns once the parent closes its end
@@ -123,7 +124,7 @@ TEST(TextFileExclusiveTest, FileHeldByAnotherProcess) {
   for (const bool writing : {false, true}) {
     TextFile file;
     OpenFailure failure;
-    EXPECT_FALSE(writing ? OpenForWriting(file, path, failure) : OpenForReading(file, path, failure));
+    EXPECT_FALSE(writing ? file.OpenForWriting(path, failure) : file.OpenForReading(path, failure));
     EXPECT_EQ(failure.reason, platform::OpenStatus::kInUse);
   }
   EXPECT_EQ(ReadFile(path), "keep\r\n");
@@ -148,18 +149,18 @@ TEST(TextFileErrorsTest, WriteErrorIsKeptAndReported) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
     TextFile file;
     OpenFailure failure;
-    if (!OpenForWriting(file, path, failure)) _exit(11);
+    if (!file.OpenForWriting(path, failure)) _exit(11);
     const std::string line(99, 'w');
     // Full buffers are written behind the caller's back, so the error shows
     // a few buffers later; writing must then stop.
-    for (int i = 0; i < 200000 && FileError(file) == 0; ++i) {
-      WriteText(file, line);
-      WriteText(file, "\n");
+    for (int i = 0; i < 200000 && file.Error() == 0; ++i) {
+      file.WriteText(line);
+      file.WriteText("\n");
     }
-    if (FileError(file) != EFBIG) _exit(12);
-    WriteText(file, "dropped\n");
-    if (Close(file)) _exit(13);
-    if (FileError(file) != EFBIG || DescribeError(file).empty()) _exit(14);
+    if (file.Error() != EFBIG) _exit(12);
+    file.WriteText("dropped\n");
+    if (file.Close()) _exit(13);
+    if (file.Error() != EFBIG || platform::ErrorMessage(file.Error()).empty()) _exit(14);
     _exit(0);
   }
   int status = 0;
@@ -176,19 +177,22 @@ TEST(TextFileErrorsTest, ReadErrorEndsReadingAndIsReported) {
   const std::string path = "/proc/self/mem";
   TextFile file;
   OpenFailure failure;
-  if (!OpenForReading(file, path, failure)) GTEST_SKIP() << path << ": " << Describe(failure);
+  if (!file.OpenForReading(path, failure)) GTEST_SKIP() << path << ": " << Describe(failure);
   std::string line = "stale";
-  EXPECT_FALSE(ReadLine(file, line));
+  EXPECT_FALSE(file.ReadLine(line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(FileError(file), EIO);
-  EXPECT_FALSE(DescribeError(file).empty());
-  EXPECT_FALSE(Close(file));
-  EXPECT_EQ(FileError(file), EIO);  // the close keeps the first error
+  EXPECT_EQ(file.Error(), EIO);
+  EXPECT_FALSE(platform::ErrorMessage(file.Error()).empty());
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(file.Error(), EIO);  // the close keeps the first error
 }
 
 // Any other cause is described by the system's own message for it.
 TEST(TextFileDescribeTest, OtherCauseIsTheSystemsMessage) {
-  EXPECT_EQ(Describe(OpenFailure{platform::OpenStatus::kOther, ENOSPC, "x"}), std::strerror(ENOSPC));
+  OpenFailure noRoom;
+  noRoom.reason = platform::OpenStatus::kOther;
+  noRoom.errorCode = ENOSPC;
+  EXPECT_EQ(Describe(noRoom), std::strerror(ENOSPC));
 }
 
 }  // namespace

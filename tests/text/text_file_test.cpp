@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "support/test_support.h"
@@ -22,9 +23,9 @@ using test::WriteFile;
 void WriteAll(const std::string& path, const std::vector<std::string>& texts) {
   TextFile file;
   OpenFailure failure;
-  ASSERT_TRUE(OpenForWriting(file, path, failure)) << Describe(failure);
-  for (const std::string& text : texts) WriteText(file, text);
-  ASSERT_TRUE(Close(file)) << DescribeError(file);
+  ASSERT_TRUE(file.OpenForWriting(path, failure)) << Describe(failure);
+  for (const std::string& text : texts) file.WriteText(text);
+  ASSERT_TRUE(file.Close()) << file.Error();
 }
 
 std::string Bytes(const char* data, std::size_t size) { return std::string(data, size); }
@@ -54,9 +55,8 @@ TEST(TextFileReadTest, LineEndsControlCharactersAndEnd) {
     const std::string path = dir.Path(std::to_string(i) + ".log");
     WriteFile(path, rows[i].bytes);
     EXPECT_EQ(ReadAllLines(path), rows[i].lines) << "row " << i;
-    EXPECT_EQ(ReadAllLines(path, true), rows[i].lines) << "row " << i;
     // Without a byte-order mark, looking for one changes nothing.
-    EXPECT_EQ(ReadAllLines(path, true, true), rows[i].lines) << "row " << i;
+    EXPECT_EQ(ReadAllLines(path, true), rows[i].lines) << "row " << i;
   }
 }
 
@@ -105,8 +105,7 @@ TEST(TextFileReadTest, ByteOrderMarksGiveTheTextInUtf8) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string path = dir.Path(std::to_string(i) + ".log");
     WriteFile(path, rows[i].bytes);
-    EXPECT_EQ(ReadAllLines(path, false, true), rows[i].lines) << "row " << i;
-    EXPECT_EQ(ReadAllLines(path, true, true), rows[i].lines) << "row " << i;
+    EXPECT_EQ(ReadAllLines(path, true), rows[i].lines) << "row " << i;
   }
 
   // A UTF-16 file of many blocks: characters, pairs and line ends fall on
@@ -126,8 +125,8 @@ TEST(TextFileReadTest, ByteOrderMarksGiveTheTextInUtf8) {
   const std::string path = dir.Path("large.log");
   for (bool big_endian : {false, true}) {
     WriteFile(path, Utf16(text, big_endian));
-    EXPECT_EQ(ReadAllLines(path, false, true, 16 << 10), lines) << big_endian;
-    EXPECT_EQ(ReadAllLines(path, true, true), lines) << big_endian;
+    EXPECT_EQ(ReadAllLines(path, true, 16 << 10), lines) << big_endian;
+    EXPECT_EQ(ReadAllLines(path, true), lines) << big_endian;
   }
 }
 
@@ -143,7 +142,6 @@ TEST(TextFileReadTest, LongLinesAcrossBlocks) {
   const std::string third(10000, 'c');
   WriteFile(path, first + "\r\n" + second + "\r\n" + third + "\r\nlast" + "\x1A" + "hidden\r\n");
   EXPECT_EQ(ReadAllLines(path), (std::vector<std::string>{first, second, third, "last"}));
-  EXPECT_EQ(ReadAllLines(path, true), (std::vector<std::string>{first, second, third, "last"}));
 }
 
 TEST(TextFileWriteTest, LfBecomesCrLfAndNothingIsAdded) {
@@ -182,41 +180,11 @@ TEST(TextFileWriteTest, LfBecomesCrLfAndNothingIsAdded) {
   {
     TextFile file;
     OpenFailure failure;
-    ASSERT_TRUE(OpenForWriting(file, path, failure)) << Describe(failure);
-    for (const std::string& line : lines) WriteLine(file, line);
-    ASSERT_TRUE(Close(file)) << DescribeError(file);
+    ASSERT_TRUE(file.OpenForWriting(path, failure)) << Describe(failure);
+    for (const std::string& line : lines) file.WriteLine(line);
+    ASSERT_TRUE(file.Close()) << file.Error();
   }
   EXPECT_EQ(ReadFile(path), bytes);
-}
-
-// Full buffers are written on another thread; whatever was written reads
-// back the same from the file, from buffers still waiting and from the one
-// being filled.
-TEST(TextFileWriteTest, ReadBackWhileBuffersAreWrittenBehind) {
-  TempDir dir;
-  TextFile file;
-  SetBufferSize(file, 16 * 1024);
-  OpenFailure failure;
-  ASSERT_TRUE(OpenForWriting(file, dir.Path("out.log"), failure)) << Describe(failure);
-  std::string expected;
-  char piece[200];
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = "line " + std::to_string(i * 7919 % 100003);
-    WriteLine(file, line);
-    expected += line + "\r\n";
-    if (i % 97 != 0) continue;
-    // Back over the last few buffers and into the file.
-    for (const uint64_t back : {uint64_t{10}, uint64_t{17000}, uint64_t{40000}, uint64_t{150000}}) {
-      if (back > expected.size()) continue;
-      const uint64_t offset = expected.size() - back;
-      const std::size_t size = std::min<std::size_t>(sizeof piece, back);
-      ASSERT_TRUE(ReadBack(file, offset, piece, size));
-      ASSERT_EQ(std::string(piece, size), expected.substr(offset, size)) << i << " " << back;
-    }
-  }
-  EXPECT_EQ(WrittenSize(file), expected.size());
-  ASSERT_TRUE(Close(file));
-  EXPECT_EQ(ReadFile(dir.Path("out.log")), expected);
 }
 
 TEST(TextFileOpenTest, FailuresNameTheirCause) {
@@ -260,7 +228,7 @@ TEST(TextFileOpenTest, PathLengthLimit) {
     SCOPED_TRACE(row.path.size());
     TextFile file;
     OpenFailure failure;
-    EXPECT_FALSE(OpenForReading(file, row.path, failure));
+    EXPECT_FALSE(file.OpenForReading(row.path, failure));
     EXPECT_EQ(failure.reason, row.reason);
   }
 }
@@ -273,13 +241,13 @@ TEST(TextFileExclusiveTest, HeldFileRefusesEveryOtherOpen) {
     WriteFile(path, "keep\r\n");
     TextFile holder;
     OpenFailure failure;
-    ASSERT_TRUE(holder_writes ? OpenForWriting(holder, path, failure) : OpenForReading(holder, path, failure));
-    if (holder_writes) WriteText(holder, "new\n");
+    ASSERT_TRUE(holder_writes ? holder.OpenForWriting(path, failure) : holder.OpenForReading(path, failure));
+    if (holder_writes) holder.WriteText("new\n");
 
     for (const bool writing : {false, true}) {
       TextFile other;
       OpenFailure refused;
-      EXPECT_FALSE(writing ? OpenForWriting(other, path, refused) : OpenForReading(other, path, refused));
+      EXPECT_FALSE(writing ? other.OpenForWriting(path, refused) : other.OpenForReading(path, refused));
       EXPECT_EQ(refused.reason, platform::OpenStatus::kInUse);
       EXPECT_EQ(Describe(refused), "file is in use");
     }
@@ -289,7 +257,7 @@ TEST(TextFileExclusiveTest, HeldFileRefusesEveryOtherOpen) {
 #else
     EXPECT_EQ(ReadFile(path), holder_writes ? "" : "keep\r\n");
 #endif
-    ASSERT_TRUE(Close(holder));
+    ASSERT_TRUE(holder.Close());
     EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{holder_writes ? "new" : "keep"});
   }
 }
@@ -303,54 +271,26 @@ TEST(TextFileLifecycleTest, MovesCloseAndDestruction) {
   std::string line;
 
   TextFile source;
-  ASSERT_TRUE(OpenForReading(source, first, failure));
-  ASSERT_TRUE(ReadLine(source, line));
+  ASSERT_TRUE(source.OpenForReading(first, failure));
+  ASSERT_TRUE(source.ReadLine(line));
   TextFile moved(std::move(source));
-  EXPECT_FALSE(IsOpen(source));
-  EXPECT_FALSE(ReadLine(source, line));
-  EXPECT_TRUE(Close(source));
-  ASSERT_TRUE(ReadLine(moved, line));
+  EXPECT_FALSE(source.IsOpen());
+  EXPECT_FALSE(source.ReadLine(line));
+  EXPECT_TRUE(source.Close());
+  ASSERT_TRUE(moved.ReadLine(line));
   EXPECT_EQ(line, "2");
 
   {
     TextFile target;
-    ASSERT_TRUE(OpenForWriting(target, second, failure));
-    WriteText(target, "written\n");
+    ASSERT_TRUE(target.OpenForWriting(second, failure));
+    target.WriteText("written\n");
     target = std::move(moved);  // closes the file written so far
-    EXPECT_FALSE(IsOpen(moved));
+    EXPECT_FALSE(moved.IsOpen());
     EXPECT_EQ(ReadAllLines(second), std::vector<std::string>{"written"});
-    ASSERT_TRUE(ReadLine(target, line));
+    ASSERT_TRUE(target.ReadLine(line));
     EXPECT_EQ(line, "3");
   }  // destroyed while open: the lock goes with it
   EXPECT_EQ(ReadAllLines(first), (std::vector<std::string>{"1", "2", "3"}));
-}
-
-TEST(TextFileDescribeTest, DescriptionAndFailureLine) {
-  struct Row {
-    platform::OpenStatus reason;
-    int errorCode;
-    std::string text;
-  };
-  const std::vector<Row> rows = {
-      {platform::OpenStatus::kOk, 0, ""},
-      {platform::OpenStatus::kInUse, EWOULDBLOCK, "file is in use"},
-      {platform::OpenStatus::kOther, 0, ""},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(Describe(OpenFailure{row.reason, row.errorCode, "x"}), row.text);
-  }
-
-  testing::internal::CaptureStderr();
-  WriteOpenFailureLine(OpenFailure{platform::OpenStatus::kFileNotFound, ENOENT, "logs/a.log"});
-  WriteOpenFailureLine(OpenFailure{platform::OpenStatus::kOk, 0, "b"});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "logs/a.log : file not found\nb : \n");
-
-  // The I/O error line, with a cause of the caller's or the file's own error.
-  testing::internal::CaptureStderr();
-  WriteIoErrorLine("writing", "/out/a.txt", "file too large");
-  WriteIoErrorLine("reading", "b.bak", TextFile());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error while writing /out/a.txt : file too large\nError while reading b.bak : \n");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The text helpers in locales built with localedef.
-#include <gtest/gtest.h>
+#include "text/text_helpers.h"
 
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "support/test_support_posix.h"
-#include "text/text_helpers.h"
 
 namespace vintrel {
 namespace {

@@ -1,10 +1,10 @@
 #include "text/text_helpers.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/path.h"
 #include "support/test_support.h"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "merge/merge.h"
+#include "merge/system_name.h"
+#include "platform/file.h"
+
+namespace vintrel {
+
+struct ByteTap;
+struct DuplicateScan;
+
+/// Writes the merged file at `outputPath` from the logs of `sourceList`, with
+/// no more than `access`, telling each step and failure as it comes: the
+/// progress line, the files that cannot be opened, then read and write
+/// errors. False when the list is empty ("No logfiles to merge found!"), no
+/// source can be opened, the output cannot be created, or an error lost
+/// entries. `outcomes` receives one per source; `tap`, when given, is fed
+/// every byte of the merged file.
+bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
+                const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
+                ByteTap* tap = nullptr);
+
+/// Moves the file at `outputPath` to its backup and writes at `outputPath`
+/// every distinct trimmed line once (see DuplicateRemoval), telling each step
+/// and failure as it comes. False when it could not; the backup is never
+/// removed.
+bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan = nullptr);
+
+}  // namespace vintrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/file_failure.h"
+
+namespace vintrel {
+
+// Every line the user reads, word for word, written from here alone. Each
+// line is flushed as it is written, so that it shows before the run goes on.
+
+/// The progress lines of the phases and their sub-steps.
+inline constexpr std::string_view kSearchStep = "-> Search files...";
+inline constexpr std::string_view kMergeStep = "-> Merge files...";
+inline constexpr std::string_view kRemovalStep = "-> Skip duplicate lines...";
+inline constexpr std::string_view kReadStep = "  -> Read file...";
+inline constexpr std::string_view kWriteStep = "  -> Write file...";
+
+/// A line on standard output.
+void Say(std::string_view line);
+/// A line on standard error.
+void SayError(std::string_view line);
+
+/// The usage text, on standard output.
+void SayUsage();
+
+/// "Fatal Error: MFC initialization failed", on standard error.
+void SayFrameworkFailed();
+
+/// "No logfiles to merge found!", on standard error.
+void SayNoLogfiles();
+
+/// "Renaming file failed!", on standard error.
+void SayRenameFailed();
+
+/// "Deleting of <path> failed!", on standard output.
+void SayDeletingFailed(const std::string& path);
+
+/// The message of a failed run's result ("Filemerge error!", ...); null for
+/// a result that has none.
+const char* FailureMessage(int32_t runResult);
+
+/// "Error: <result>" and "Press any key", on standard output.
+void SayErrorAndKeyPrompt(int32_t runResult);
+
+/// One line on standard error per failure: "<path> : <description>" for a
+/// file that could not be opened, "Error while reading <path> : <cause>"
+/// (or "writing") for one that could not be read or written.
+void SayFailures(const std::vector<FileFailure>& failures);
+
+/// The short description of a failed open ("file not found", ...; the
+/// platform's own message for other causes), at most 254 characters.
+std::string Describe(const FileFailure& failure);
+
+}  // namespace vintrel

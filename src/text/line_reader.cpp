@@ -1,0 +1,154 @@
+#include "text/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/compiler.h"
+#include "text/line_splitter.h"
+
+namespace vintrel {
+
+void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize) {
+  handle_ = handle;
+  bufferSize_ = bufferSize;
+  buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+  begin_ = 0;
+  end_ = 0;
+  atEnd_ = false;
+  position_ = 0;
+  error_ = 0;
+  utf16_.reset();
+}
+
+void LineReader::Stop() {
+  buffer_.reset();
+  bufferSize_ = 0;
+  begin_ = 0;
+  end_ = 0;
+  utf16_.reset();
+}
+
+void LineReader::AdoptByteOrderMark() {
+  if (!buffer_ || error_ != 0 || atEnd_ || end_ != 0 || position_ != 0) return;
+  // A tiny buffer (a test's) is made large enough for the mark, and for a
+  // few decoded characters.
+  constexpr std::size_t kMinBuffer = 64;
+  if (bufferSize_ < kMinBuffer) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kMinBuffer);
+    bufferSize_ = kMinBuffer;
+  }
+  // The first block is read here, before the end mark is looked for: in
+  // UTF-16 a byte 0x1A may be half of another character.
+  const std::ptrdiff_t count = ReadRaw(buffer_.get(), bufferSize_);
+  if (count <= 0) {
+    atEnd_ = count == 0;
+    return;
+  }
+  const std::size_t size = static_cast<std::size_t>(count);
+  std::size_t length = 0;
+  const ByteOrderMark mark = FindByteOrderMark(buffer_.get(), size, length);
+  if (mark == ByteOrderMark::kNone || mark == ByteOrderMark::kUtf8) {
+    EndAtMark(size);
+    begin_ = std::min(length, end_);
+    return;
+  }
+  utf16_ = std::make_unique<Utf16Source>(mark == ByteOrderMark::kUtf16BigEndian, bufferSize_, buffer_.get() + length,
+                                         size - length);
+  Refill();
+}
+
+bool LineReader::ReadLineAppend(std::string& text) {
+  if (!buffer_ || error_ != 0) return false;
+  const std::size_t startSize = text.size();
+  bool readAny = false;
+  for (;;) {
+    if (begin_ == end_) {
+      if (atEnd_ || !Refill()) break;
+      continue;
+    }
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const char* lf = FindLineEnd(start, start + available);
+    if (lf != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(lf - start);
+      text.append(start, length);
+      begin_ += length + 1;
+      // The CR may have come with the previous block; it still stood right before the LF.
+      DropLineEndCr(text, startSize);
+      return true;
+    }
+    text.append(start, available);
+    begin_ = end_;
+    readAny = true;
+  }
+  return readAny && error_ == 0;
+}
+
+void LineReader::PrefetchNextLine() const {
+  if (!buffer_) return;
+  // An average line and a half; a longer one streams in behind these.
+  constexpr std::size_t kAhead = 192;
+  const char* const buffer = buffer_.get();
+  for (std::size_t at = begin_; at < end_ && at < begin_ + kAhead; at += 64) Prefetch(buffer + at);
+}
+
+// Ctrl-Z ends the text; nothing after it is ever read.
+void LineReader::EndAtMark(std::size_t size) {
+  const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, size);
+  if (mark != nullptr) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+    atEnd_ = true;
+  } else {
+    end_ = size;
+  }
+}
+
+// Reads the next `size` bytes at most into `data`; -1 on a read error
+// (recorded).
+std::ptrdiff_t LineReader::ReadRaw(char* data, std::size_t size) {
+  int errorCode = 0;
+  const std::ptrdiff_t count = platform::ReadBytesAt(handle_, position_, data, size, errorCode);
+  if (count < 0) {
+    error_ = errorCode;
+    return -1;
+  }
+  position_ += static_cast<uint64_t>(count);
+  return count;
+}
+
+// Reads the next block into the empty buffer. False when nothing more comes:
+// end of file, or a read error (recorded).
+bool LineReader::Refill() {
+  begin_ = 0;
+  end_ = 0;
+  if (utf16_) return RefillDecoded();
+  const std::ptrdiff_t count = ReadRaw(buffer_.get(), bufferSize_);
+  if (count < 0) return false;
+  if (count == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  EndAtMark(static_cast<std::size_t>(count));
+  return true;
+}
+
+// Decodes the next piece of a UTF-16 file into the empty buffer.
+bool LineReader::RefillDecoded() {
+  Utf16Source& source = *utf16_;
+  while (!source.Ended()) {
+    if (source.Empty()) {
+      const std::ptrdiff_t count = ReadRaw(source.RawSpace(), source.RawSpaceSize());
+      if (count < 0) return false;
+      source.Filled(static_cast<std::size_t>(count));
+    }
+    const std::size_t size = source.Decode(buffer_.get());
+    if (size > 0) {
+      EndAtMark(size);
+      return true;
+    }
+  }
+  atEnd_ = true;
+  return false;
+}
+
+}  // namespace vintrel

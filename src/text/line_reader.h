@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/file.h"
+#include "text/utf16_source.h"
+
+namespace vintrel {
+
+/// The reading side of a text file: large blocks of the file in a buffer,
+/// handed out as lines (see line_splitter.h for where a line ends). Reading
+/// stops at the first read error, which Error keeps.
+class LineReader {
+ public:
+  /// Starts reading `handle` (borrowed) from its beginning, with a buffer of
+  /// `bufferSize` bytes.
+  void Start(platform::FileHandle handle, std::size_t bufferSize);
+
+  /// Reads the byte-order mark the file may begin with: a UTF-8 mark is
+  /// passed over, and a UTF-16 one (either byte order) makes the file read as
+  /// the same text in UTF-8. For a file of which nothing was read yet.
+  void AdoptByteOrderMark();
+
+  /// Appends the next line, without its line end, to `text`. False at the
+  /// end of the file, and on a read error.
+  bool ReadLineAppend(std::string& text);
+
+  /// Starts loading the bytes that the next line will come from. For a reader
+  /// among many whose turn comes rarely: by then its buffer has left the
+  /// caches.
+  void PrefetchNextLine() const;
+
+  /// The first read error number, 0 when none.
+  int Error() const { return error_; }
+
+  /// Lets go of the buffer.
+  void Stop();
+
+ private:
+  bool Refill();
+  bool RefillDecoded();
+  std::ptrdiff_t ReadRaw(char* data, std::size_t size);
+  void EndAtMark(std::size_t size);
+
+  platform::FileHandle handle_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_ = 0;
+  std::size_t begin_ = 0;  // first byte not handed out
+  std::size_t end_ = 0;    // end of the valid bytes
+  bool atEnd_ = false;     // end of file (or Ctrl-Z) reached
+  uint64_t position_ = 0;  // where the next block is read from
+  int error_ = 0;
+  std::unique_ptr<Utf16Source> utf16_;
+};
+
+}  // namespace vintrel

@@ -1,0 +1,154 @@
+#include "text/text_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "text/byte_tap.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::size_t kShortText = 16;
+
+}  // namespace
+
+void TextWriter::Start(platform::FileHandle handle, std::size_t bufferSize) {
+  handle_ = handle;
+  bufferSize_ = bufferSize;
+  buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+  end_ = 0;
+  position_ = 0;
+  error_ = 0;
+  tap_ = nullptr;
+  behind_.reset();
+}
+
+void TextWriter::AttachTap(ByteTap& tap) {
+  if (!buffer_) return;
+  tap_ = &tap;
+  OpenTapReadBack(tap, handle_);
+}
+
+void TextWriter::WriteText(std::string_view text) {
+  if (!buffer_ || error_ != 0) return;
+  const char* data = text.data();
+  std::size_t size = text.size();
+  // A short text, such as the line end written after every line, costs less
+  // copied byte by byte than searched and copied in pieces.
+  if (size <= kShortText && bufferSize_ - end_ >= 2 * size) {
+    char* out = buffer_.get() + end_;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    end_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
+  while (size > 0) {
+    const void* lf = std::memchr(data, '\n', size);
+    if (lf == nullptr) {
+      Put(data, size);
+      return;
+    }
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    Put(data, length);
+    Put("\r\n", 2);
+    data += length + 1;
+    size -= length + 1;
+  }
+}
+
+void TextWriter::WriteLine(std::string_view text) {
+  if (!buffer_ || error_ != 0) return;
+  if (text.size() + 2 <= bufferSize_ - end_) {
+    char* out = buffer_.get() + end_;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+    end_ += text.size() + 2;
+    return;
+  }
+  Put(text.data(), text.size());
+  Put("\r\n", 2);
+}
+
+bool TextWriter::Finish() {
+  if (!buffer_) return error_ == 0;
+  if (error_ == 0) Flush(true);
+  if (behind_) {
+    const int error = behind_->Stop();
+    if (error_ == 0) error_ = error;
+    behind_.reset();
+  }
+  return error_ == 0;
+}
+
+bool TextWriter::End() {
+  const bool written = Finish();
+  if (tap_ != nullptr) EndTap(*tap_, !written);
+  tap_ = nullptr;
+  buffer_.reset();
+  bufferSize_ = 0;
+  end_ = 0;
+  position_ = 0;
+  return written;
+}
+
+void TextWriter::Put(const char* data, std::size_t size) {
+  if (size <= bufferSize_ - end_) {
+    std::memcpy(buffer_.get() + end_, data, size);
+    end_ += size;
+    return;
+  }
+  while (size > 0 && error_ == 0) {
+    if (end_ == bufferSize_) {
+      Flush(false);
+      continue;
+    }
+    const std::size_t count = std::min(size, bufferSize_ - end_);
+    std::memcpy(buffer_.get() + end_, data, count);
+    end_ += count;
+    data += count;
+    size -= count;
+  }
+}
+
+// Hands the filled buffer on for writing and takes an empty one. The last
+// buffer of a file that never needed a second one is written here.
+void TextWriter::Flush(bool last) {
+  if (end_ == 0) return;
+  if (!behind_) {
+    if (!last) {
+      behind_ = std::make_unique<WriteBehind>();
+      // No thread to be had (a limit on processes): this thread writes.
+      if (!behind_->Start(handle_, tap_, bufferSize_)) behind_.reset();
+    }
+    if (!behind_) {
+      WriteNow();
+      return;
+    }
+  }
+  const int error = behind_->Hand(buffer_, end_, position_);
+  position_ += end_;
+  end_ = 0;
+  if (error != 0 && error_ == 0) error_ = error;
+}
+
+void TextWriter::WriteNow() {
+  int errorCode = 0;
+  if (!platform::WriteBytesAt(handle_, position_, buffer_.get(), end_, errorCode)) {
+    error_ = errorCode;
+  } else if (tap_ != nullptr) {
+    try {
+      FeedTap(*tap_, buffer_, end_, bufferSize_);
+    } catch (const std::bad_alloc&) {
+      DropTap(*tap_);
+    }
+  }
+  position_ += end_;
+  end_ = 0;
+}
+
+}  // namespace vintrel

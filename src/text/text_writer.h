@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/file.h"
+#include "text/write_behind.h"
+
+namespace vintrel {
+
+struct ByteTap;
+
+/// The writing side of a text file: text goes into a large buffer, each LF
+/// as CR LF, and full buffers go to the file, from the second one on through
+/// a WriteBehind. Writing stops at the first error, which Error keeps.
+class TextWriter {
+ public:
+  /// Starts writing `handle` (borrowed) from its beginning, with buffers of
+  /// `bufferSize` bytes.
+  void Start(platform::FileHandle handle, std::size_t bufferSize);
+
+  /// Hands every byte written from now on to `tap` once it is in the file.
+  void AttachTap(ByteTap& tap);
+
+  /// Writes `text`, each LF as CR LF; nothing is added.
+  void WriteText(std::string_view text);
+
+  /// Writes `text`, which holds no LF, and then CR LF.
+  void WriteLine(std::string_view text);
+
+  /// Writes out everything written so far. False when some of it could not be
+  /// written.
+  bool Finish();
+
+  /// Finishes and ends the tap; the writer is then empty again. False when
+  /// some of it could not be written.
+  bool End();
+
+  /// The first write error number, 0 when none.
+  int Error() const { return error_; }
+
+ private:
+  void Put(const char* data, std::size_t size);
+  void Flush(bool last);
+  void WriteNow();
+
+  platform::FileHandle handle_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_ = 0;
+  std::size_t end_ = 0;    // bytes waiting in the buffer
+  uint64_t position_ = 0;  // where the buffer's bytes go in the file
+  int error_ = 0;
+  ByteTap* tap_ = nullptr;
+  std::unique_ptr<WriteBehind> behind_;  // from the second buffer on
+};
+
+}  // namespace vintrel
