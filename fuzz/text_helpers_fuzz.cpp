@@ -81,21 +81,17 @@ void CheckSplitPath(std::string_view path) {
   if (joined != path && !joined.empty()) fuzz::Fail("SplitPath(%s) lost bytes", fuzz::Show(path).c_str());
 }
 
-void CheckCutsAndSearches(std::string_view text, int32_t a, int32_t b, char c) {
-  const auto clamp = [&](int32_t n) { return n < 0 ? std::size_t{0} : std::min<std::size_t>(n, text.size()); };
-  if (LeftText(text, a) != text.substr(0, clamp(a))) fuzz::Fail("LeftText(%s, %d)", fuzz::Show(text).c_str(), a);
-  if (MidText(text, a) != text.substr(clamp(a))) fuzz::Fail("MidText(%s, %d)", fuzz::Show(text).c_str(), a);
-  if (MidText(text, a, b) != text.substr(clamp(a), b < 0 ? 0 : static_cast<std::size_t>(b))) {
-    fuzz::Fail("MidText(%s, %d, %d)", fuzz::Show(text).c_str(), a, b);
+void CheckCutsAndSearches(std::string_view text, std::size_t a, std::size_t b, char c) {
+  const std::size_t start = std::min(a, text.size());
+  if (LeftText(text, a) != text.substr(0, a)) fuzz::Fail("LeftText(%s, %zu)", fuzz::Show(text).c_str(), a);
+  if (MidText(text, a) != text.substr(start)) fuzz::Fail("MidText(%s, %zu)", fuzz::Show(text).c_str(), a);
+  if (MidText(text, a, b) != text.substr(start, b)) {
+    fuzz::Fail("MidText(%s, %zu, %zu)", fuzz::Show(text).c_str(), a, b);
   }
-  const std::size_t first = text.find(c, clamp(a));
-  if (FindChar(text, c, a) != (first == std::string_view::npos ? -1 : static_cast<int32_t>(first))) {
-    fuzz::Fail("FindChar(%s, %d, %d)", fuzz::Show(text).c_str(), c, a);
+  if (FindChar(text, c, a) != text.find(c, start)) {
+    fuzz::Fail("FindChar(%s, %d, %zu)", fuzz::Show(text).c_str(), c, a);
   }
-  const std::size_t last = text.rfind(c);
-  if (FindLastChar(text, c) != (last == std::string_view::npos ? -1 : static_cast<int32_t>(last))) {
-    fuzz::Fail("FindLastChar(%s, %d)", fuzz::Show(text).c_str(), c);
-  }
+  if (FindLastChar(text, c) != text.rfind(c)) fuzz::Fail("FindLastChar(%s, %d)", fuzz::Show(text).c_str(), c);
   std::string flipped(text);
   for (char& byte : flipped) {
     if (byte >= 'a' && byte <= 'z')
@@ -119,8 +115,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::Input input{data, size};
-  const int32_t a = static_cast<int8_t>(input.Byte()) * (input.Byte() % 4 == 0 ? 1000 : 1);
-  const int32_t b = static_cast<int8_t>(input.Byte());
+  // Positions and counts up to far past the text, and "none".
+  const uint8_t first = input.Byte();
+  const std::size_t a =
+      first == 0xFF ? std::string_view::npos : first * std::size_t{input.Byte() % 4 == 0 ? 1000u : 1u};
+  const uint8_t second = input.Byte();
+  const std::size_t b = second == 0xFF ? std::string_view::npos : second;
   const char c = static_cast<char>(input.Byte());
   const std::string_view text = input.Rest();
 

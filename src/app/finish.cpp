@@ -28,8 +28,7 @@ bool RemoveMergedSource(const RunState& state, std::size_t index) {
 bool ResultsOnDisk(const RunState& state) {
   bool ok = true;
   for (const std::string& path : {state.outputPath, BackupPath(state.outputPath)}) {
-    int errorCode = 0;
-    if (!path.empty() && platform::FileExists(path) && !platform::FlushToDisk(path, errorCode)) ok = false;
+    if (!path.empty() && platform::FileExists(path) && !platform::FlushToDisk(path)) ok = false;
   }
   return ok;
 }

@@ -32,11 +32,9 @@ DuplicateRemoval::DuplicateRemoval(std::string outputPath, DuplicateScan* scan)
     : outputPath_(std::move(outputPath)), backupPath_(BackupPath(outputPath_)), scan_(scan) {}
 
 bool DuplicateRemoval::BackUp() {
-  // RenameReplacing refuses to move a file onto itself, which POSIX would
-  // take as done; the output would then be emptied.
-  int renameError = 0;
-  if (backupPath_.empty() || backupPath_ == outputPath_ ||
-      !platform::RenameReplacing(outputPath_, backupPath_, renameError)) {
+  // RenameReplacing refuses to move a file onto another name of itself, which
+  // the system would take as done; the output would then be emptied.
+  if (backupPath_.empty() || backupPath_ == outputPath_ || !platform::RenameReplacing(outputPath_, backupPath_)) {
     return false;
   }
   scanned_ = scan_ != nullptr && scan_->complete && platform::FileSizeAt(backupPath_) == scan_->bytes;
@@ -45,8 +43,7 @@ bool DuplicateRemoval::BackUp() {
 
 bool DuplicateRemoval::Open(std::vector<FileFailure>& failures) {
   if (scanned_ && scan_->reduced.IsOpen()) {
-    int nameError = 0;
-    if (scan_->reduced.Name(outputPath_, nameError)) {
+    if (scan_->reduced.Name(outputPath_)) {
       named_ = true;
       return true;
     }

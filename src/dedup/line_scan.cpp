@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,14 +60,7 @@ void MarkRepeated(std::vector<uint64_t>& repeated, uint64_t line) { repeated[lin
 // Reads `size` bytes at `offset` of the stream back from its file.
 bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t size) {
   if (scan.tap != nullptr) return ReadTapped(*scan.tap, offset, data, size);
-  while (size > 0) {
-    const std::ptrdiff_t got = scan.file->ReadAt(offset, data, size);
-    if (got <= 0) return false;
-    offset += static_cast<uint64_t>(got);
-    data += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return scan.file->ReadExactlyAt(offset, data, size);
 }
 
 // Whether the line starting at `at` (an earlier one, so whole in the file)
@@ -86,18 +80,18 @@ bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
   std::size_t want = text.size() * 2 + 64;
   uint64_t position = at;
   for (;;) {
-    const std::size_t old_size = line.size();
+    const std::size_t oldSize = line.size();
     const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(want, splitter.position - position));
     if (count == 0) {
       ok = false;
       return false;
     }
-    line.resize(old_size + count);
-    if (!ReadScanned(scan, position, line.data() + old_size, count)) {
+    line.resize(oldSize + count);
+    if (!ReadScanned(scan, position, line.data() + oldSize, count)) {
       ok = false;
       return false;
     }
-    const std::size_t lf = line.find('\n', old_size);
+    const std::size_t lf = line.find('\n', oldSize);
     if (lf != std::string::npos) return NormalizedLine(LineText(std::string_view(line.data(), lf))) == text;
     position += count;
     want *= 2;
@@ -213,25 +207,25 @@ void RunScan(DuplicateScan& scan) {
       scan.lines = engine.lines;
       scan.repeated = std::move(engine.repeated);
     }
-  } catch (...) {
-    // Out of memory: the duplicate removal does the work itself later.
+  } catch (const std::bad_alloc&) {
+    // The duplicate removal does the work itself later.
   }
   if (!complete) DropTap(scan.tap);
   if (scan.reduced.IsOpen() && (!complete || !scan.reduced.FinishWriting())) scan.reduced.Close();
   scan.complete = complete;
 }
 
-// Hands `on_piece(data, size)` the bytes of `input` as they stand in the file,
-// piece by piece, to its end or until `on_piece` returns false. False when the
+// Hands `onPiece(data, size)` the bytes of `input` as they stand in the file,
+// piece by piece, to its end or until `onPiece` returns false. False when the
 // file could not be read.
 template <typename OnPiece>
-bool ReadPieces(TextFile& input, OnPiece&& on_piece) {
+bool ReadPieces(TextFile& input, OnPiece&& onPiece) {
   const auto piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
   uint64_t offset = 0;
   for (;;) {
     const std::ptrdiff_t got = input.ReadAt(offset, piece.get(), kPieceSize);
     if (got < 0) return false;
-    if (got == 0 || !on_piece(piece.get(), static_cast<std::size_t>(got))) return true;
+    if (got == 0 || !onPiece(piece.get(), static_cast<std::size_t>(got))) return true;
     offset += static_cast<uint64_t>(got);
   }
 }
@@ -274,10 +268,10 @@ void FinishDuplicateScan(DuplicateScan& scan) {
 bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan& scan) {
   LineSplitter splitter;
   uint64_t number = 0;
-  bool more_lines = false;  // than the scan saw
+  bool moreLines = false;  // than the scan saw
   const auto write = [&](std::string_view line, uint64_t) {
     if (number == scan.lines) {
-      more_lines = true;
+      moreLines = true;
       return false;
     }
     if (!IsRepeatedLine(scan.repeated, number)) output.WriteLine(NormalizedLine(line));
@@ -287,8 +281,8 @@ bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     return SplitLines(splitter, data, size, write) && !splitter.ended;
   });
-  if (read && output.Error() == 0 && !more_lines) FinishLines(splitter, write);
-  if (more_lines) return false;
+  if (read && output.Error() == 0 && !moreLines) FinishLines(splitter, write);
+  if (moreLines) return false;
   // A failed read or write is the caller's to report.
   return !read || output.Error() != 0 || number == scan.lines;
 }

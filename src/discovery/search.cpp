@@ -30,8 +30,8 @@ bool IsDayLog(std::string_view name, std::string_view filterDate) {
   SplitPath(name, drive, dir, fname, ext);
   if (!TextEqualsNoCase(ext, kLogExtension)) return false;
   std::string_view date = fname;
-  const int32_t hyphen = FindChar(fname, '-');
-  if (hyphen > 0) date = date.substr(0, static_cast<std::size_t>(hyphen));
+  const std::size_t hyphen = FindChar(fname, '-');
+  if (hyphen != std::string_view::npos && hyphen > 0) date = date.substr(0, hyphen);
   return TrimView(date) == filterDate;
 }
 

@@ -29,43 +29,44 @@ void Exhaust(SourceCursor& cursor) {
 // Whether `line` is an entry; if so, the cursor takes its time stamp.
 bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConventions& conventions) {
   if (line.empty()) return false;
-  const int32_t first_tab = FindChar(line, '\t');
-  if (first_tab < 0) return false;
-  const int32_t second_tab = FindChar(line, '\t', first_tab + 1);
-  if (second_tab < 0) return false;
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::size_t firstTab = FindChar(line, '\t');
+  if (firstTab == kNone) return false;
+  const std::size_t secondTab = FindChar(line, '\t', firstTab + 1);
+  if (secondTab == kNone) return false;
 
   // Views made from positions known to lie inside: substr's range check
   // would cost a call per field on every line.
-  const std::string_view date_text = TrimView(std::string_view(line.data(), static_cast<std::size_t>(first_tab)));
-  const std::string_view time_field(line.data() + first_tab + 1, static_cast<std::size_t>(second_tab - first_tab - 1));
-  std::string_view time_text = time_field;
-  std::string_view sub_second_text;
-  const int32_t comma = FindLastChar(time_field, ',');
-  if (comma >= 0) {
-    time_text = std::string_view(time_field.data(), static_cast<std::size_t>(comma));
-    sub_second_text = TrimView(std::string_view(time_field.data() + comma + 1, time_field.size() - comma - 1));
+  const std::string_view dateText = TrimView(std::string_view(line.data(), firstTab));
+  const std::string_view timeField(line.data() + firstTab + 1, secondTab - firstTab - 1);
+  std::string_view timeText = timeField;
+  std::string_view subSecondText;
+  const std::size_t comma = FindLastChar(timeField, ',');
+  if (comma != kNone) {
+    timeText = std::string_view(timeField.data(), comma);
+    subSecondText = TrimView(std::string_view(timeField.data() + comma + 1, timeField.size() - comma - 1));
   }
-  time_text = TrimView(time_text);
+  timeText = TrimView(timeText);
 
   // Consecutive lines mostly carry the same date.
-  if (date_text != cursor.lastDateText) {
-    cursor.lastDateText.assign(date_text);
-    cursor.lastDateValid = ParseDateText(date_text, conventions, cursor.lastDate);
+  if (dateText != cursor.lastDateText) {
+    cursor.lastDateText.assign(dateText);
+    cursor.lastDateValid = ParseDateText(dateText, conventions, cursor.lastDate);
   }
   if (!cursor.lastDateValid) return false;
   const CalendarDate& date = cursor.lastDate;
 
   TimeOfDay time;
-  SubSecond sub_second = 0;
-  if (!time_text.empty()) {
-    if (!ParseTimeText(time_text, conventions, time)) return false;
-    sub_second = ParseSubSecond(sub_second_text);
+  SubSecond subSecond = 0;
+  if (!timeText.empty()) {
+    if (!ParseTimeText(timeText, conventions, time)) return false;
+    subSecond = ParseSubSecond(subSecondText);
   }
-  const EntryTime entry_time = MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
-  if (!entry_time.valid) return false;
+  const EntryTime entryTime = MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
+  if (!entryTime.valid) return false;
 
-  cursor.entryTime = entry_time;
-  cursor.subSecond = sub_second;
+  cursor.entryTime = entryTime;
+  cursor.subSecond = subSecond;
   return true;
 }
 

@@ -30,17 +30,17 @@ void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
   for (std::size_t node = n - 1; node >= 1; --node) {
     const uint32_t a = winners[2 * node];
     const uint32_t b = winners[2 * node + 1];
-    const bool a_first = tree.keys[a] < tree.keys[b];
-    winners[node] = a_first ? a : b;
-    tree.loser[node] = a_first ? b : a;
+    const bool aFirst = tree.keys[a] < tree.keys[b];
+    winners[node] = aFirst ? a : b;
+    tree.loser[node] = aFirst ? b : a;
   }
   tree.winner = winners[1];
 }
 
 void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
   const std::size_t n = cursors.size();
-  MergeTree::Key winner_key = KeyOf(cursors[index], index);
-  tree.keys[index] = winner_key;
+  MergeTree::Key winnerKey = KeyOf(cursors[index], index);
+  tree.keys[index] = winnerKey;
   uint32_t winner = index;
   // Among few sources one often wins several times in a row and a jump is
   // predicted well; among many, each match is a coin toss, and choosing with
@@ -50,23 +50,23 @@ void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uin
   if (n <= kFewSources) {
     for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
       const uint32_t other = tree.loser[node];
-      const MergeTree::Key other_key = tree.keys[other];
-      if (other_key < winner_key) {
+      const MergeTree::Key otherKey = tree.keys[other];
+      if (otherKey < winnerKey) {
         tree.loser[node] = winner;
         winner = other;
-        winner_key = other_key;
+        winnerKey = otherKey;
       }
     }
   } else {
     for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
       const uint32_t other = tree.loser[node];
-      const MergeTree::Key other_key = tree.keys[other];
-      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(other_key < winner_key);
+      const MergeTree::Key otherKey = tree.keys[other];
+      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(otherKey < winnerKey);
       const uint32_t take32 = static_cast<uint32_t>(take);
       tree.loser[node] = (winner & take32) | (other & ~take32);
       winner = (other & take32) | (winner & ~take32);
       const MergeTree::Key take128 = (MergeTree::Key{take} << 64) | take;
-      winner_key = (other_key & take128) | (winner_key & ~take128);
+      winnerKey = (otherKey & take128) | (winnerKey & ~take128);
     }
   }
   tree.winner = winner;

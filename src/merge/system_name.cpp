@@ -18,17 +18,19 @@ std::string GetSystemName(std::string_view path, LogfileNameType logfileNameType
   if (logfileNameType == LogfileNameType::kFolderPerSystem) {
     // The folder that holds the file: the last component of the directory,
     // whose trailing separator is left out.
-    const int32_t n = static_cast<int32_t>(dir.size()) - 1;
-    const int32_t s = FindLastSeparator(LeftText(dir, n)) + 1;
-    if (n <= s) return std::string();
-    return MidText(dir, s, n - s);
+    if (dir.empty()) return std::string();
+    const std::size_t end = dir.size() - 1;
+    const std::size_t separator = FindLastSeparator(LeftText(dir, end));
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    if (end <= start) return std::string();
+    return MidText(dir, start, end - start);
   }
 
   std::string name;
   if (!fname.empty()) {
-    const int32_t p = FindChar(fname, '-');
-    if (p > 0) {
-      name = MidText(fname, p + 1);
+    const std::size_t hyphen = FindChar(fname, '-');
+    if (hyphen != std::string_view::npos && hyphen > 0) {
+      name = MidText(fname, hyphen + 1);
       TrimText(name);
     }
   }

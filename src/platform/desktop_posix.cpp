@@ -65,10 +65,10 @@ void StartDetached(const std::vector<std::string>& argv, const std::string& fold
     // The grandchild is adopted by init, so nobody has to wait for it.
     setsid();
     if (fork() != 0) _exit(0);
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      for (int fd = 0; fd <= 2; ++fd) dup2(null_fd, fd);
-      if (null_fd > 2) close(null_fd);
+    const int nullFd = open("/dev/null", O_RDWR);
+    if (nullFd >= 0) {
+      for (int fd = 0; fd <= 2; ++fd) dup2(nullFd, fd);
+      if (nullFd > 2) close(nullFd);
     }
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
     execv(args[0], args.data());
@@ -83,8 +83,8 @@ void RunAndWait(const std::vector<std::string>& argv) {
   const pid_t child = fork();
   if (child < 0) return;
   if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, 0);
+    const int nullFd = open("/dev/null", O_RDONLY);
+    if (nullFd >= 0) dup2(nullFd, 0);
     execv(args[0], args.data());
     _exit(127);
   }

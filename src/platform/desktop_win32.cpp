@@ -9,9 +9,9 @@
 namespace vintrel::platform {
 
 void OpenWithDesktop(const std::string& file, const std::string& folder) {
-  const std::wstring wide_file = ToWide(file);
-  const std::wstring wide_folder = ToWide(folder);
-  ShellExecuteW(nullptr, L"open", wide_file.c_str(), nullptr, wide_folder.empty() ? nullptr : wide_folder.c_str(),
+  const std::wstring wideFile = ToWide(file);
+  const std::wstring wideFolder = ToWide(folder);
+  ShellExecuteW(nullptr, L"open", wideFile.c_str(), nullptr, wideFolder.empty() ? nullptr : wideFolder.c_str(),
                 SW_SHOWNORMAL);
 }
 

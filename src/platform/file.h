@@ -93,15 +93,28 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
 /// False where the folder's file system (or the platform) cannot make one.
 bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access = {});
 
-/// Gives the unnamed file `handle` the name `path`; fails, with `errorCode`
-/// set, when something already has that name.
-bool NameUnnamedFile(FileHandle handle, const std::string& path, int& errorCode);
+/// Gives the unnamed file `handle` the name `path`; fails when something
+/// already has that name.
+bool NameUnnamedFile(FileHandle handle, const std::string& path);
 
 /// Reads up to `size` bytes at `offset`; returns the count (0 past the end),
 /// or -1 with `errorCode` set. Every read and write names its offset: a file
 /// position shared between threads (as a duplicated handle shares it on
 /// Windows) is never used.
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode);
+
+/// Reads exactly `size` bytes at `offset`. False when the file ends first, or
+/// a read fails (`errorCode` is then set).
+inline bool ReadExactlyAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
+  while (size > 0) {
+    const std::ptrdiff_t got = ReadBytesAt(handle, offset, data, size, errorCode);
+    if (got <= 0) return false;
+    offset += static_cast<uint64_t>(got);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
 
 /// Writes all `size` bytes at `offset`; false with `errorCode` set on failure.
 bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode);
@@ -122,9 +135,9 @@ bool CloseFile(FileHandle handle, int& errorCode);
 std::string ErrorMessage(int errorCode);
 
 /// Moves `from` to `to`, replacing a file at `to`; the new name is on disk
-/// when it returns. False with `errorCode` set when nothing moved, also when
-/// both name the same file.
-bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode);
+/// when it returns. False, with the platform's error number in `errorCode`
+/// when one is given, when nothing moved, also when both name the same file.
+bool RenameReplacing(const std::string& from, const std::string& to, int* errorCode = nullptr);
 
 /// True when something exists at `path`.
 bool FileExists(const std::string& path);
@@ -136,9 +149,9 @@ uint64_t FileSizeAt(const std::string& path);
 /// 0 when unknown.
 uint64_t FreeSpace(const std::string& folder);
 
-/// Writes the file's data out to the disk. False with `errorCode` set when
-/// that failed (a missing file included).
-bool FlushToDisk(const std::string& path, int& errorCode);
+/// Writes the file's data out to the disk. False when that failed (a missing
+/// file included).
+bool FlushToDisk(const std::string& path);
 
 /// Which file it is and which version of its content: the file's identity,
 /// its size and the time its content last changed.
@@ -160,9 +173,9 @@ inline bool IsSameFile(const FileStamp& a, const FileStamp& b) { return a.device
 
 /// True when both paths name the same existing file.
 inline bool SameFile(const std::string& a, const std::string& b) {
-  FileStamp a_stamp;
-  FileStamp b_stamp;
-  return StampFile(a, a_stamp) && StampFile(b, b_stamp) && IsSameFile(a_stamp, b_stamp);
+  FileStamp aStamp;
+  FileStamp bStamp;
+  return StampFile(a, aStamp) && StampFile(b, bStamp) && IsSameFile(aStamp, bStamp);
 }
 
 /// Removes the file at `path` when it stands in `folder` or a folder below it

@@ -122,8 +122,8 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
   // Any other lock failure means the file system has no such locks (or not for
   // this access); the file is then opened without them.
 
-  const int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags != -1) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  const int statusFlags = fcntl(fd, F_GETFL);
+  if (statusFlags != -1) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
   handle = fd;
   return OpenResult{};
 }
@@ -287,12 +287,10 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
   return true;
 }
 
-bool NameUnnamedFile(FileHandle handle, const std::string& path, int& errorCode) {
+bool NameUnnamedFile(FileHandle handle, const std::string& path) {
   // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
   const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  errorCode = errno;
-  return false;
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
@@ -347,30 +345,27 @@ bool CloseFile(FileHandle handle, int& errorCode) {
 
 std::string ErrorMessage(int errorCode) { return std::strerror(errorCode); }
 
-bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode) {
-  struct stat from_stat;
-  struct stat to_stat;
-  if (lstat(from.c_str(), &from_stat) != 0) {
-    errorCode = errno;
+bool RenameReplacing(const std::string& from, const std::string& to, int* errorCode) {
+  const auto fail = [&](int error) {
+    if (errorCode != nullptr) *errorCode = error;
     return false;
-  }
+  };
+  struct stat fromStat;
+  struct stat toStat;
+  if (lstat(from.c_str(), &fromStat) != 0) return fail(errno);
   // rename(2) succeeds without doing anything when both names are one file; the
   // caller must learn that nothing moved.
-  if (lstat(to.c_str(), &to_stat) == 0 && from_stat.st_dev == to_stat.st_dev && from_stat.st_ino == to_stat.st_ino) {
-    errorCode = EINVAL;
-    return false;
+  if (lstat(to.c_str(), &toStat) == 0 && fromStat.st_dev == toStat.st_dev && fromStat.st_ino == toStat.st_ino) {
+    return fail(EINVAL);
   }
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    errorCode = errno;
-    return false;
-  }
+  if (rename(from.c_str(), to.c_str()) != 0) return fail(errno);
   // The new name itself lives in the folder; make it durable as well.
   const std::size_t slash = to.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    fsync(folder_fd);
-    close(folder_fd);
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
   }
   return true;
 }
@@ -392,14 +387,10 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-bool FlushToDisk(const std::string& path, int& errorCode) {
+bool FlushToDisk(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    errorCode = errno;
-    return false;
-  }
+  if (fd < 0) return false;
   const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  if (!synced) errorCode = errno;
   close(fd);
   return synced;
 }

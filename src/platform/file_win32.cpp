@@ -84,19 +84,9 @@ std::size_t MaxPathLength() { return 32000; }
 bool AbsolutePath(std::string_view path, std::string& absolute) {
   const std::wstring wide = ToWide(path);
   if (wide.empty()) return false;
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  std::wstring full;
-  for (;;) {
-    if (size == 0) return false;
-    full.resize(size);
-    const DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (written == 0) return false;
-    if (written < size) {
-      full.resize(written);
-      break;
-    }
-    size = written;
-  }
+  const std::wstring full =
+      FillGrowing([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(wide.c_str(), size, buffer, nullptr); });
+  if (full.empty()) return false;
   absolute = ToUtf8(full);
   return true;
 }
@@ -146,10 +136,7 @@ bool OpenUnnamedForWriting(const std::string& /*folder*/, FileHandle& /*handle*/
   return false;
 }
 
-bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/, int& errorCode) {
-  errorCode = ERROR_NOT_SUPPORTED;
-  return false;
-}
+bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/) { return false; }
 
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   OVERLAPPED at = At(offset);
@@ -221,16 +208,17 @@ std::string ErrorMessage(int errorCode) {
   return ToUtf8(message);
 }
 
-bool RenameReplacing(const std::string& from, const std::string& to, int& errorCode) {
-  if (SameFile(from, to)) {
-    errorCode = ERROR_ALREADY_EXISTS;
+bool RenameReplacing(const std::string& from, const std::string& to, int* errorCode) {
+  const auto fail = [&](int error) {
+    if (errorCode != nullptr) *errorCode = error;
     return false;
-  }
-  const std::wstring wide_from = ToWidePath(from);
-  const std::wstring wide_to = ToWidePath(to);
-  if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    errorCode = LastError();
-    return false;
+  };
+  // Moving a file onto another name of itself would do nothing and succeed.
+  if (SameFile(from, to)) return fail(ERROR_ALREADY_EXISTS);
+  const std::wstring wideFrom = ToWidePath(from);
+  const std::wstring wideTo = ToWidePath(to);
+  if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(LastError());
   }
   return true;
 }
@@ -254,15 +242,11 @@ uint64_t FreeSpace(const std::string& folder) {
   return available.QuadPart;
 }
 
-bool FlushToDisk(const std::string& path, int& errorCode) {
+bool FlushToDisk(const std::string& path) {
   const HANDLE file = CreateFileW(ToWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    errorCode = LastError();
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return false;
   const bool flushed = FlushFileBuffers(file) != 0;
-  if (!flushed) errorCode = LastError();
   CloseHandle(file);
   return flushed;
 }
@@ -271,18 +255,10 @@ namespace {
 
 // The path the system resolves `handle` to, links and junctions followed.
 bool FinalPath(HANDLE handle, std::wstring& path) {
-  DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-  for (;;) {
-    if (size == 0) return false;
-    path.resize(size);
-    const DWORD written = GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED);
-    if (written == 0) return false;
-    if (written < size) {
-      path.resize(written);
-      return true;
-    }
-    size = written;
-  }
+  path = FillGrowing([&](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED);
+  });
+  return !path.empty();
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
@@ -295,11 +271,11 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
 bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
   const HANDLE base = OpenToAsk(folder);
   if (base == INVALID_HANDLE_VALUE) return false;
-  std::wstring base_path;
-  const bool based = FinalPath(base, base_path);
+  std::wstring basePath;
+  const bool based = FinalPath(base, basePath);
   CloseHandle(base);
   if (!based) return false;
-  if (base_path.empty() || base_path.back() != L'\\') base_path += L'\\';
+  if (basePath.empty() || basePath.back() != L'\\') basePath += L'\\';
 
   // The file itself is opened, never a link's target, and the checks and the
   // removal all act on this one open: a name swapped meanwhile changes nothing.
@@ -308,13 +284,13 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  std::wstring file_path;
+  std::wstring filePath;
   FileStamp now;
   FILE_DISPOSITION_INFO disposition = {TRUE};
   const bool removed = GetFileInformationByHandle(file, &info) &&
                        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-                       StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, file_path) &&
-                       StartsWithNoCase(file_path, base_path) &&
+                       StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, filePath) &&
+                       StartsWithNoCase(filePath, basePath) &&
                        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
   CloseHandle(file);
   return removed;

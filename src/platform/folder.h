@@ -9,7 +9,7 @@ namespace vintrel::platform {
 /// Identity of a folder on disk, to recognise it under another path.
 struct FolderId {
   uint64_t device = 0;
-  uint64_t inode = 0;
+  uint64_t index = 0;  // the folder's number on its device
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 

@@ -21,7 +21,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
-  const int dir_fd = dirfd(dir);
+  const int dirFd = dirfd(dir);
   // A read error ends the listing like its regular end: what came so far stays.
   while (const dirent* item = readdir(dir)) {
     const char* name = item->d_name;
@@ -31,7 +31,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     // Plain files need no stat: a folder of thousands of logs costs one call each otherwise.
     if (item->d_type != DT_REG) {
       struct stat st;
-      if (fstatat(dir_fd, name, &st, 0) == 0) {
+      if (fstatat(dirFd, name, &st, 0) == 0) {
         entry.isFolder = S_ISDIR(st.st_mode);
         if (entry.isFolder) entry.id = IdOf(st);
       } else {

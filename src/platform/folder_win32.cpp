@@ -25,20 +25,20 @@ bool ReadFolderId(const std::wstring& path, FolderId& id) {
   CloseHandle(handle);
   if (!isFolder) return false;
   id.device = info.dwVolumeSerialNumber;
-  id.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  id.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   return true;
 }
 
 struct Listed {
-  std::wstring wide_name;  // what the order is decided on
+  std::wstring wideName;  // what the order is decided on
   FolderEntry entry;
 };
 
 // The file system ignores case, so the order does too ("b.log" beside
 // "B.log"); names that differ only in case still come in one fixed order.
 bool ListedBefore(const Listed& a, const Listed& b) {
-  const int order = CompareStringOrdinal(a.wide_name.data(), static_cast<int>(a.wide_name.size()), b.wide_name.data(),
-                                         static_cast<int>(b.wide_name.size()), TRUE);
+  const int order = CompareStringOrdinal(a.wideName.data(), static_cast<int>(a.wideName.size()), b.wideName.data(),
+                                         static_cast<int>(b.wideName.size()), TRUE);
   if (order == CSTR_LESS_THAN) return true;
   if (order == CSTR_GREATER_THAN) return false;
   return a.entry.name < b.entry.name;
@@ -69,11 +69,11 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     Listed item;
-    item.wide_name = name;
+    item.wideName = name;
     item.entry.name = ToUtf8(name);
     // Plain files need no open: a folder of thousands of logs costs one call each otherwise.
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      if (ReadFolderId(base + item.wide_name, item.entry.id)) {
+      if (ReadFolderId(base + item.wideName, item.entry.id)) {
         item.entry.isFolder = true;
       } else {
         // Unreadable, or a link that leads nowhere (or not to a folder).

@@ -12,13 +12,13 @@ namespace vintrel::platform {
 namespace {
 
 // Read by the signal handler, so plain globals of async-signal-safe types.
-int g_tty = -1;
-struct termios g_saved;
+int gTty = -1;
+struct termios gSaved;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RestoreAndReraise(int signalNumber) {
-  if (g_tty >= 0) tcsetattr(g_tty, TCSANOW, &g_saved);
+  if (gTty >= 0) tcsetattr(gTty, TCSANOW, &gSaved);
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
 }
@@ -31,11 +31,11 @@ void WaitForKey() {
   if (tty < 0) return;
   // A background job would be stopped by the terminal (SIGTTOU, SIGTTIN)
   // instead of ending; nobody is at its keyboard anyway.
-  if (tcgetpgrp(tty) != getpgrp() || tcgetattr(tty, &g_saved) != 0) {
+  if (tcgetpgrp(tty) != getpgrp() || tcgetattr(tty, &gSaved) != 0) {
     close(tty);
     return;
   }
-  g_tty = tty;
+  gTty = tty;
 
   struct sigaction restore = {};
   restore.sa_handler = RestoreAndReraise;
@@ -45,7 +45,7 @@ void WaitForKey() {
     sigaction(kSignals[i], &restore, &previous[i]);
   }
 
-  struct termios raw = g_saved;
+  struct termios raw = gSaved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -53,13 +53,13 @@ void WaitForKey() {
     char key;
     while (read(tty, &key, 1) < 0 && errno == EINTR) {
     }
-    tcsetattr(tty, TCSANOW, &g_saved);
+    tcsetattr(tty, TCSANOW, &gSaved);
   }
 
   for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
     sigaction(kSignals[i], &previous[i], nullptr);
   }
-  g_tty = -1;
+  gTty = -1;
   close(tty);
 }
 

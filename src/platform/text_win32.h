@@ -16,6 +16,28 @@ std::wstring ToWide(std::string_view text);
 /// empty text and for text of 2 Gi units or more.
 std::string ToUtf8(std::wstring_view text);
 
+/// The text a wide call fills in: `fill(buffer, size)` returns the units it
+/// wrote, or the size the buffer must have (terminator included) when it is
+/// too small, or 0 on failure. What it answers can change between two calls
+/// (the current folder, say), so it is asked again until the buffer fits.
+/// "" on failure.
+template <typename Fill>
+std::wstring FillGrowing(Fill&& fill) {
+  std::wstring text;
+  unsigned long size = fill(nullptr, 0);
+  for (;;) {
+    if (size == 0) return {};
+    text.resize(size);
+    const unsigned long written = fill(text.data(), size);
+    if (written == 0) return {};
+    if (written < size) {
+      text.resize(written);
+      return text;
+    }
+    size = written;
+  }
+}
+
 /// `path` as the wide file calls take it whatever its length: made absolute
 /// against the current folder ("." and ".." folded, "/" turned into "\"), then
 /// put in the "\\?\" form ("\\?\UNC\server\share\..." for a UNC path). A path

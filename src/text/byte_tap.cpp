@@ -75,16 +75,8 @@ bool TappedWholeFile(const ByteTap& tap) {
 }
 
 bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size) {
-  if (!tap.handle.IsValid()) return false;
-  while (size > 0) {
-    int errorCode = 0;
-    const std::ptrdiff_t got = platform::ReadBytesAt(tap.handle.Get(), offset, data, size, errorCode);
-    if (got <= 0) return false;
-    offset += static_cast<uint64_t>(got);
-    data += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
+  int errorCode = 0;
+  return tap.handle.IsValid() && platform::ReadExactlyAt(tap.handle.Get(), offset, data, size, errorCode);
 }
 
 void CloseTapHandle(ByteTap& tap) { tap.handle = platform::OwnedFile(); }

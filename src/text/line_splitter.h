@@ -45,12 +45,12 @@ struct LineSplitter {
   uint64_t pieceStart = 0;
 };
 
-/// Hands `on_line(text, start)` every line that ends in the piece, `start`
+/// Hands `onLine(text, start)` every line that ends in the piece, `start`
 /// being the offset of its first byte; the piece's bytes after its last LF
-/// wait for the next piece or for FinishLines. False as soon as `on_line` is.
+/// wait for the next piece or for FinishLines. False as soon as `onLine` is.
 /// Views into the piece last as long as the piece.
 template <typename OnLine>
-bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& on_line) {
+bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& onLine) {
   if (splitter.ended) size = 0;
   if (const void* mark = size == 0 ? nullptr : std::memchr(data, kEndOfFileMark, size)) {
     size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
@@ -79,7 +79,7 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
       start = splitter.carryStart;
     }
     p = lf + 1;
-    if (!on_line(LineText(line), start)) return false;
+    if (!onLine(LineText(line), start)) return false;
   }
   return true;
 }
@@ -88,12 +88,12 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
 /// LF (all of them: with no LF after it, a CR is text). Its view lasts until
 /// the splitter is used again.
 template <typename OnLine>
-bool FinishLines(LineSplitter& splitter, OnLine&& on_line) {
+bool FinishLines(LineSplitter& splitter, OnLine&& onLine) {
   splitter.piece = std::string_view();
   if (splitter.carry.empty()) return true;
   splitter.joined.swap(splitter.carry);
   splitter.carry.clear();
-  return on_line(std::string_view(splitter.joined), splitter.carryStart);
+  return onLine(std::string_view(splitter.joined), splitter.carryStart);
 }
 
 }  // namespace vintrel

@@ -111,14 +111,22 @@ std::ptrdiff_t TextFile::ReadAt(uint64_t offset, char* data, std::size_t size) {
   return got;
 }
 
+bool TextFile::ReadExactlyAt(uint64_t offset, char* data, std::size_t size) {
+  if (!IsReading()) return false;
+  int errorCode = 0;
+  if (platform::ReadExactlyAt(handle_.Get(), offset, data, size, errorCode)) return true;
+  if (errorCode != 0 && error_ == 0) error_ = errorCode;
+  return false;
+}
+
 void TextFile::AttachTap(ByteTap& tap) {
   if (IsWriting()) writer_.AttachTap(tap);
 }
 
 bool TextFile::FinishWriting() { return IsWriting() && writer_.Finish() && error_ == 0; }
 
-bool TextFile::Name(const std::string& path, int& errorCode) {
-  if (!IsWriting() || !platform::NameUnnamedFile(handle_.Get(), path, errorCode)) return false;
+bool TextFile::Name(const std::string& path) {
+  if (!IsWriting() || !platform::NameUnnamedFile(handle_.Get(), path)) return false;
   fullPath_ = path;
   return true;
 }

@@ -68,6 +68,10 @@ class TextFile {
   /// recorded.
   std::ptrdiff_t ReadAt(uint64_t offset, char* data, std::size_t size);
 
+  /// Reads exactly `size` bytes at `offset` of a file open for reading, as
+  /// ReadAt does. False when the file ends first, or a read fails (recorded).
+  bool ReadExactlyAt(uint64_t offset, char* data, std::size_t size);
+
   /// Hands every byte written from now on to `tap` once it is in the file,
   /// and ends the tap when the file is closed. For a file open for writing.
   void AttachTap(ByteTap& tap);
@@ -83,9 +87,9 @@ class TextFile {
   /// when some of it could not be written (see Error).
   bool FinishWriting();
 
-  /// Gives the finished unnamed file its name; false, with `errorCode` set,
-  /// when it cannot have it (something bears the name already).
-  bool Name(const std::string& path, int& errorCode);
+  /// Gives the finished unnamed file its name; false when it cannot have it
+  /// (something bears the name already).
+  bool Name(const std::string& path);
 
   /// Writes out and releases the file. Returns false when the file had a read
   /// or write error, or the close itself failed (see Error, which keeps the

@@ -17,7 +17,7 @@ struct TextLocale {
   std::array<bool, 256> space{};
   std::array<unsigned char, 256> fold{};
   // Set only for encodings whose trail bytes can look like ASCII.
-  bool character_walk = false;
+  bool characterWalk = false;
 };
 
 constexpr TextLocale MakeCLocale() {
@@ -29,17 +29,13 @@ constexpr TextLocale MakeCLocale() {
   return locale;
 }
 
-constinit TextLocale g_locale = MakeCLocale();
+constinit TextLocale gLocale = MakeCLocale();
 
 std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<std::size_t>(platform::CharacterLength(text.data() + pos, text.size() - pos));
 }
 
-int32_t ToPosition(std::size_t pos) { return pos == std::string_view::npos ? -1 : static_cast<int32_t>(pos); }
-
-std::size_t ClampStart(std::string_view text, int32_t start) {
-  return start < 0 ? 0 : std::min(static_cast<std::size_t>(start), text.size());
-}
+std::size_t ClampStart(std::string_view text, std::size_t start) { return std::min(start, text.size()); }
 
 }  // namespace
 
@@ -50,16 +46,16 @@ void AdoptTextLocale() {
     // A to Z keep their C folding: some locales map "I" elsewhere.
     if (c < 'A' || c > 'Z') locale.fold[c] = static_cast<unsigned char>(std::tolower(c));
   }
-  locale.character_walk = platform::LocaleNeedsCharacterWalk();
-  g_locale = locale;
+  locale.characterWalk = platform::LocaleNeedsCharacterWalk();
+  gLocale = locale;
 }
 
-bool IsSpaceByte(unsigned char c) { return g_locale.space[c]; }
+bool IsSpaceByte(unsigned char c) { return gLocale.space[c]; }
 
 std::string_view TrimView(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  if (!g_locale.character_walk) {
+  if (!gLocale.characterWalk) {
     while (begin < end && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && IsSpaceByte(static_cast<unsigned char>(text[end - 1]))) --end;
     return std::string_view(text.data() + begin, end - begin);
@@ -93,48 +89,50 @@ bool NormalizeFolder(std::string& folder) {
 }
 
 void SplitPath(std::string_view path, std::string& drive, std::string& dir, std::string& fname, std::string& ext) {
-  const std::size_t drive_end = platform::DriveLength(path);
-  std::size_t dir_end = drive_end;
+  const std::size_t driveEnd = platform::DriveLength(path);
+  std::size_t dirEnd = driveEnd;
   std::size_t dot = std::string_view::npos;
   // The limit holds for each name on the way, not for the folder part as a
   // whole: deep folders are ordinary.
-  std::size_t longest_folder_name = 0;
-  for (std::size_t pos = drive_end; pos < path.size();) {
-    const std::size_t length = g_locale.character_walk ? CharLength(path, pos) : 1;
+  std::size_t longestFolderName = 0;
+  for (std::size_t pos = driveEnd; pos < path.size();) {
+    const std::size_t length = gLocale.characterWalk ? CharLength(path, pos) : 1;
     if (length == 1 && platform::IsPathSeparator(path[pos])) {
-      longest_folder_name = std::max(longest_folder_name, pos - dir_end);
-      dir_end = pos + 1;
+      longestFolderName = std::max(longestFolderName, pos - dirEnd);
+      dirEnd = pos + 1;
     } else if (length == 1 && path[pos] == '.') {
       dot = pos;
     }
     pos += length;
   }
-  if (dot == std::string_view::npos || dot < dir_end) dot = path.size();
+  if (dot == std::string_view::npos || dot < dirEnd) dot = path.size();
   const std::size_t limit = platform::MaxNameLength();
-  if (longest_folder_name > limit || dot - dir_end > limit || path.size() - dot > limit) {
+  if (longestFolderName > limit || dot - dirEnd > limit || path.size() - dot > limit) {
     drive.clear();
     dir.clear();
     fname.clear();
     ext.clear();
     return;
   }
-  drive.assign(path.substr(0, drive_end));
-  dir.assign(path.substr(drive_end, dir_end - drive_end));
-  fname.assign(path.substr(dir_end, dot - dir_end));
+  drive.assign(path.substr(0, driveEnd));
+  dir.assign(path.substr(driveEnd, dirEnd - driveEnd));
+  fname.assign(path.substr(dirEnd, dot - dirEnd));
   ext.assign(path.substr(dot));
 }
 
 std::string_view FolderOf(std::string_view path) {
-  const int32_t separator = FindLastSeparator(path);
-  return path.substr(0, static_cast<std::size_t>(separator + 1));
+  const std::size_t separator = FindLastSeparator(path);
+  return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
 }
 
-std::string LeftText(std::string_view text, int32_t n) { return std::string(text.substr(0, ClampStart(text, n))); }
+std::string LeftText(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
 
-std::string MidText(std::string_view text, int32_t start) { return std::string(text.substr(ClampStart(text, start))); }
+std::string MidText(std::string_view text, std::size_t start) {
+  return std::string(text.substr(ClampStart(text, start)));
+}
 
-std::string MidText(std::string_view text, int32_t start, int32_t count) {
-  return std::string(text.substr(ClampStart(text, start), count < 0 ? 0 : static_cast<std::size_t>(count)));
+std::string MidText(std::string_view text, std::size_t start, std::size_t count) {
+  return std::string(text.substr(ClampStart(text, start), count));
 }
 
 int32_t ParseDecimal(std::string_view text) {
@@ -155,40 +153,41 @@ int32_t ParseDecimal(std::string_view text) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-int32_t FindChar(std::string_view text, char c, int32_t from) {
+std::size_t FindChar(std::string_view text, char c, std::size_t from) {
   const std::size_t first = ClampStart(text, from);
-  if (first >= text.size()) return -1;
-  if (!g_locale.character_walk) {
+  if (first >= text.size()) return std::string_view::npos;
+  if (!gLocale.characterWalk) {
     const void* found = std::memchr(text.data() + first, c, text.size() - first);
-    return found == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(found) - text.data());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   }
   // Walk from the front even when `from` is later: only that finds the
   // character boundaries.
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t length = CharLength(text, pos);
-    if (pos >= first && length == 1 && text[pos] == c) return static_cast<int32_t>(pos);
+    if (pos >= first && length == 1 && text[pos] == c) return pos;
     pos += length;
   }
-  return -1;
+  return std::string_view::npos;
 }
 
-int32_t FindLastChar(std::string_view text, char c) {
-  if (!g_locale.character_walk) return ToPosition(text.rfind(c));
+std::size_t FindLastChar(std::string_view text, char c) {
+  if (!gLocale.characterWalk) return text.rfind(c);
   std::size_t last = std::string_view::npos;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t length = CharLength(text, pos);
     if (length == 1 && text[pos] == c) last = pos;
     pos += length;
   }
-  return ToPosition(last);
+  return last;
 }
 
-int32_t FindLastSeparator(std::string_view text) {
-  if (!g_locale.character_walk) {
+std::size_t FindLastSeparator(std::string_view text) {
+  if (!gLocale.characterWalk) {
     for (std::size_t pos = text.size(); pos > 0; --pos) {
-      if (platform::IsPathSeparator(text[pos - 1])) return static_cast<int32_t>(pos - 1);
+      if (platform::IsPathSeparator(text[pos - 1])) return pos - 1;
     }
-    return -1;
+    return std::string_view::npos;
   }
   std::size_t last = std::string_view::npos;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -196,15 +195,15 @@ int32_t FindLastSeparator(std::string_view text) {
     if (length == 1 && platform::IsPathSeparator(text[pos])) last = pos;
     pos += length;
   }
-  return ToPosition(last);
+  return last;
 }
 
 bool TextEqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const auto& fold = g_locale.fold;
+  const auto& fold = gLocale.fold;
   for (std::size_t pos = 0; pos < a.size();) {
     // A multi-byte character must match exactly: its trail bytes are no letters.
-    const std::size_t length = g_locale.character_walk ? CharLength(a, pos) : 1;
+    const std::size_t length = gLocale.characterWalk ? CharLength(a, pos) : 1;
     if (length > 1) {
       if (a.compare(pos, length, b, pos, length) != 0) return false;
     } else if (fold[static_cast<unsigned char>(a[pos])] != fold[static_cast<unsigned char>(b[pos])]) {

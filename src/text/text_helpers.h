@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,12 +35,12 @@ void SplitPath(std::string_view path, std::string& drive, std::string& dir, std:
 /// `path` up to and including its last separator; "" when it has none.
 std::string_view FolderOf(std::string_view path);
 
-/// First `n` bytes; n < 0 counts as 0, n beyond the length gives the whole text.
-std::string LeftText(std::string_view text, int32_t n);
-/// From `start` to the end; start < 0 counts as 0, start >= length gives "".
-std::string MidText(std::string_view text, int32_t start);
-/// `count` bytes from `start`, clamped to the text; negative values count as 0.
-std::string MidText(std::string_view text, int32_t start, int32_t count);
+/// First `n` bytes; n beyond the length gives the whole text.
+std::string LeftText(std::string_view text, std::size_t n);
+/// From `start` to the end; start >= length gives "".
+std::string MidText(std::string_view text, std::size_t start);
+/// `count` bytes from `start`, clamped to the text.
+std::string MidText(std::string_view text, std::size_t start, std::size_t count);
 
 /// A decimal number read the way atoi reads one: white space, an optional
 /// sign, then the digits up to the first other byte; 0 without digits;
@@ -47,14 +48,14 @@ std::string MidText(std::string_view text, int32_t start, int32_t count);
 int32_t ParseDecimal(std::string_view text);
 
 /// Byte position of the first `c` at or after `from`, walking whole characters;
-/// -1 when there is none.
-int32_t FindChar(std::string_view text, char c, int32_t from = 0);
-/// Byte position of the last `c`, walking whole characters; -1 when there is none.
-int32_t FindLastChar(std::string_view text, char c);
+/// npos when there is none.
+std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
+/// Byte position of the last `c`, walking whole characters; npos when there is none.
+std::size_t FindLastChar(std::string_view text, char c);
 
-/// Byte position of the last path separator, walking whole characters; -1
+/// Byte position of the last path separator, walking whole characters; npos
 /// when there is none.
-int32_t FindLastSeparator(std::string_view text);
+std::size_t FindLastSeparator(std::string_view text);
 
 /// Equality apart from letter case, as the process locale maps single-byte letters.
 bool TextEqualsNoCase(std::string_view a, std::string_view b);

@@ -64,7 +64,7 @@ TEST(RenameReplacingTest, NothingToMoveIsENOENT) {
   const std::string to = dir.Path("day.bak");
   WriteFile(to, "merged");
   int errorCode = 0;
-  EXPECT_FALSE(RenameReplacing(dir.Path("day.log"), to, errorCode));
+  EXPECT_FALSE(RenameReplacing(dir.Path("day.log"), to, &errorCode));
   EXPECT_EQ(errorCode, ENOENT);
   EXPECT_EQ(ReadFile(to), "merged");
 }
@@ -81,7 +81,7 @@ TEST(RenameReplacingTest, DoesNotCopyAcrossDevices) {
   const std::string to = other_device + "/vintrel-rename-" + std::to_string(getpid());
   WriteFile(from, "merged");
   int errorCode = 0;
-  EXPECT_FALSE(RenameReplacing(from, to, errorCode));
+  EXPECT_FALSE(RenameReplacing(from, to, &errorCode));
   EXPECT_EQ(errorCode, EXDEV);
   EXPECT_EQ(ReadFile(from), "merged");
   EXPECT_FALSE(FileExists(to));

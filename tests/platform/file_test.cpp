@@ -22,13 +22,13 @@ TEST(RenameReplacingTest, MovesAndReplaces) {
   WriteFile(from, "merged");
   WriteFile(to, "older backup");
   int errorCode = 0;
-  ASSERT_TRUE(RenameReplacing(from, to, errorCode)) << errorCode;
+  ASSERT_TRUE(RenameReplacing(from, to, &errorCode)) << errorCode;
   EXPECT_FALSE(FileExists(from));
   EXPECT_EQ(ReadFile(to), "merged");
 
   // Nothing to move.
   errorCode = 0;
-  EXPECT_FALSE(RenameReplacing(from, to, errorCode));
+  EXPECT_FALSE(RenameReplacing(from, to, &errorCode));
   EXPECT_NE(errorCode, 0);
   EXPECT_EQ(ReadFile(to), "merged");
 
@@ -36,7 +36,7 @@ TEST(RenameReplacingTest, MovesAndReplaces) {
   std::filesystem::create_hard_link(test::FsPath(to), test::FsPath(dir.Path("alias")));
   for (const std::string& target : {to, dir.Path("alias")}) {
     errorCode = 0;
-    EXPECT_FALSE(RenameReplacing(to, target, errorCode)) << target;
+    EXPECT_FALSE(RenameReplacing(to, target, &errorCode)) << target;
     EXPECT_NE(errorCode, 0);
   }
   EXPECT_EQ(ReadFile(to), "merged");

@@ -46,10 +46,10 @@ TEST_F(TextLocaleTest, DoubleByteCharactersAreWalkedWhole) {
   // "\x81\x41" and "\x81\x61" are single characters whose trail bytes look like "A" and "a".
   const std::string upper = "\x81\x41";
   const std::string lower = "\x81\x61";
-  EXPECT_EQ(FindChar(upper + "A", 'A'), 2);
-  EXPECT_EQ(FindChar(upper + "A", 'A', 1), 2);
-  EXPECT_EQ(FindChar(upper, 'A'), -1);
-  EXPECT_EQ(FindLastChar("A" + upper, 'A'), 0);
+  EXPECT_EQ(FindChar(upper + "A", 'A'), 2u);
+  EXPECT_EQ(FindChar(upper + "A", 'A', 1), 2u);
+  EXPECT_EQ(FindChar(upper, 'A'), std::string_view::npos);
+  EXPECT_EQ(FindLastChar("A" + upper, 'A'), 0u);
   EXPECT_FALSE(TextEqualsNoCase(upper, lower));
   EXPECT_TRUE(TextEqualsNoCase(upper + "X", upper + "x"));
   EXPECT_EQ(TrimView(" " + upper + " "), upper);

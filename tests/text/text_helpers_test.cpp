@@ -113,39 +113,41 @@ TEST(TextHelpersTest, SplitPathGivesDirectoryNameAndExtension) {
 
 TEST(TextHelpersTest, LeftAndMidClampPositionsAndCounts) {
   const std::string text = "abcde";
-  EXPECT_EQ(LeftText(text, -1), "");
+  constexpr std::size_t kNone = std::string_view::npos;
   EXPECT_EQ(LeftText(text, 0), "");
   EXPECT_EQ(LeftText(text, 3), "abc");
   EXPECT_EQ(LeftText(text, 5), "abcde");
   EXPECT_EQ(LeftText(text, 100), "abcde");
+  EXPECT_EQ(LeftText(text, kNone), "abcde");
   EXPECT_EQ(LeftText("", 2), "");
 
-  EXPECT_EQ(MidText(text, -3), "abcde");
+  EXPECT_EQ(MidText(text, 0), "abcde");
   EXPECT_EQ(MidText(text, 2), "cde");
   EXPECT_EQ(MidText(text, 5), "");
   EXPECT_EQ(MidText(text, 9), "");
+  EXPECT_EQ(MidText(text, kNone), "");
 
   EXPECT_EQ(MidText(text, 2, 100), "cde");
   EXPECT_EQ(MidText(text, 1, 2), "bc");
-  EXPECT_EQ(MidText(text, -1, 2), "ab");
-  EXPECT_EQ(MidText(text, 1, -2), "");
+  EXPECT_EQ(MidText(text, 1, 0), "");
   EXPECT_EQ(MidText(text, 5, 1), "");
-  EXPECT_EQ(MidText(text, 2147483647, 2147483647), "");
+  EXPECT_EQ(MidText(text, kNone, kNone), "");
 }
 
-TEST(TextHelpersTest, FindCharGivesFirstOrLastPositionOrMinusOne) {
+TEST(TextHelpersTest, FindCharGivesFirstOrLastPositionOrNone) {
+  constexpr std::size_t kNone = std::string_view::npos;
   struct Row {
     std::string text;
     char c;
-    int32_t from;
-    int32_t first;  // from `from` on
-    int32_t last;
+    std::size_t from;
+    std::size_t first;  // from `from` on
+    std::size_t last;
   };
   const std::vector<Row> rows = {
-      {"-20190524", '-', 0, 0, 0},   {"20190524", '-', 0, -1, -1},    {"", '-', 0, -1, -1},
-      {"2019-05-24", '-', 0, 4, 7},  {"2019-05-24", '-', 4, 4, 7},    {"2019-05-24", '-', 5, 7, 7},
-      {"2019-05-24", '-', 8, -1, 7}, {"2019-05-24", '-', 99, -1, 7},  {"2019-05-24", '-', -5, 4, 7},
-      {"a\tb\tc", '\t', 2, 3, 3},    {"x\xE4y\xE4", '\xE4', 0, 1, 3},
+      {"-20190524", '-', 0, 0, 0},      {"20190524", '-', 0, kNone, kNone}, {"", '-', 0, kNone, kNone},
+      {"2019-05-24", '-', 0, 4, 7},     {"2019-05-24", '-', 4, 4, 7},       {"2019-05-24", '-', 5, 7, 7},
+      {"2019-05-24", '-', 8, kNone, 7}, {"2019-05-24", '-', 99, kNone, 7},  {"2019-05-24", '-', kNone, kNone, 7},
+      {"a\tb\tc", '\t', 2, 3, 3},       {"x\xE4y\xE4", '\xE4', 0, 1, 3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FindChar(row.text, row.c, row.from), row.first) << row.text << " from " << row.from;
