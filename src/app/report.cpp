@@ -2,7 +2,7 @@
 
 #include "app/run.h"
 #include "platform/file.h"
-#include "text/console.h"
+#include "platform/console.h"
 
 namespace vintrel {
 
@@ -28,9 +28,9 @@ std::string Cause(int errorCode) { return errorCode == 0 ? std::string() : platf
 
 }  // namespace
 
-void Say(std::string_view line) { WriteOutLine(line); }
+void Say(std::string_view line) { platform::WriteOutLine(line); }
 
-void SayError(std::string_view line) { WriteErrLine(line); }
+void SayError(std::string_view line) { platform::WriteErrLine(line); }
 
 void SayUsage() {
   for (const char* line : kUsageLines) Say(line);
@@ -41,6 +41,12 @@ void SayFrameworkFailed() { SayError("Fatal Error: MFC initialization failed"); 
 void SayNoLogfiles() { SayError("No logfiles to merge found!"); }
 
 void SayRenameFailed() { SayError("Renaming file failed!"); }
+
+void SayWaitingForAnotherRun(const std::string& folder) { Say("-> Waiting for another run on " + folder + "..."); }
+
+void SayNoHold(const std::string& folder, int errorCode) {
+  SayError("Running without a hold on " + folder + " against other runs : " + Cause(errorCode));
+}
 
 void SayDeletingFailed(const std::string& path) { Say("Deleting of " + path + " failed!"); }
 

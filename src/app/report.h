@@ -36,6 +36,12 @@ void SayNoLogfiles();
 /// "Renaming file failed!", on standard error.
 void SayRenameFailed();
 
+/// "-> Waiting for another run on <folder>...", on standard output.
+void SayWaitingForAnotherRun(const std::string& folder);
+
+/// That runs on `folder` cannot take turns, and why, on standard error.
+void SayNoHold(const std::string& folder, int errorCode);
+
 /// "Deleting of <path> failed!", on standard output.
 void SayDeletingFailed(const std::string& path);
 

@@ -18,6 +18,30 @@
 
 namespace vintrel {
 
+namespace {
+
+// Waits, telling so, while another run holds the folder; a folder that cannot
+// be held at all is told too, and the run goes on without.
+platform::FolderHold HoldOutputFolder(const std::string& folder) {
+  platform::FolderHold hold;
+  int errorCode = 0;
+  switch (platform::TryHoldFolder(folder, hold, errorCode)) {
+    case platform::HoldStatus::kHeld:
+    case platform::HoldStatus::kMissing:  // the merge tells that the output cannot be written
+      break;
+    case platform::HoldStatus::kBusy:
+      SayWaitingForAnotherRun(folder);
+      platform::WaitForFolder(hold);
+      break;
+    case platform::HoldStatus::kFailed:
+      SayNoHold(folder, errorCode);
+      break;
+  }
+  return hold;
+}
+
+}  // namespace
+
 RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
 
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
@@ -56,7 +80,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // that searched while another deleted would overwrite the other's result
     // with a part of the day.
     const std::string outputFolder(FolderOf(state.outputPath));
-    hold = platform::HoldFolder(outputFolder);
+    hold = HoldOutputFolder(outputFolder);
     // The merge holds every source open at once.
     platform::RaiseOpenFileLimit();
     const SearchReport searched = SearchFiles(state.baseFolder, state.filterDate, state.sourceList);
@@ -64,9 +88,6 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The output of an earlier run of the day may match the search; merging
     // it into itself would empty it.
     LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
-    // The repeated lines are found, and the reduced file written, while the
-    // merge writes, on the other processor; the duplicate removal then only
-    // names the files.
     // The result may be read by no one who may not read every source.
     platform::FileAccess access;
     uint64_t expectedBytes = 0;
@@ -74,6 +95,9 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
       platform::NarrowAccess(access, source);
       expectedBytes += platform::FileSizeAt(source);
     }
+    // The repeated lines are found, and the reduced file written, while the
+    // merge writes, on the other processor; the duplicate removal then only
+    // names the files.
     DuplicateScan scan;
     StartDuplicateScan(scan, expectedBytes, outputFolder, access);
     const bool merged =

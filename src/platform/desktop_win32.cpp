@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/text_win32.h"
@@ -9,10 +10,19 @@
 namespace vintrel::platform {
 
 void OpenWithDesktop(const std::string& file, const std::string& folder) {
+  // The shell may hand the file to a handler that needs COM on this thread,
+  // and takes the working folder as a full path.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring wideFile = ToWide(file);
   const std::wstring wideFolder = ToWide(folder);
-  ShellExecuteW(nullptr, L"open", wideFile.c_str(), nullptr, wideFolder.empty() ? nullptr : wideFolder.c_str(),
+  const std::wstring fullFolder =
+      wideFolder.empty() ? std::wstring()
+                         : FillGrowing([&](wchar_t* buffer, DWORD size) {
+                             return GetFullPathNameW(wideFolder.c_str(), size, buffer, nullptr);
+                           });
+  ShellExecuteW(nullptr, L"open", wideFile.c_str(), nullptr, fullFolder.empty() ? nullptr : fullFolder.c_str(),
                 SW_SHOWNORMAL);
+  if (SUCCEEDED(com)) CoUninitialize();
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {

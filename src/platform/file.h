@@ -150,7 +150,7 @@ uint64_t FileSizeAt(const std::string& path);
 uint64_t FreeSpace(const std::string& folder);
 
 /// Writes the file's data out to the disk. False when that failed (a missing
-/// file included).
+/// file included); true for a folder, which holds no file's data.
 bool FlushToDisk(const std::string& path);
 
 /// Which file it is and which version of its content: the file's identity,
@@ -185,18 +185,29 @@ inline bool SameFile(const std::string& a, const std::string& b) {
 /// elsewhere. False when any of this does not hold, or the removal failed.
 bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp);
 
-/// A hold on a folder from HoldFolder.
+/// A hold on a folder, taken by TryHoldFolder.
 struct FolderHold {
   std::intptr_t value = -1;
 };
 
-/// Waits until this process alone holds `folder` among all processes that
-/// hold folders this way, and returns the hold for ReleaseFolder. An empty
-/// hold when the folder cannot be held (missing, or no locks on its file
-/// system); the caller then goes on without.
-FolderHold HoldFolder(const std::string& folder);
+/// How trying to hold a folder went.
+enum class HoldStatus {
+  kHeld,     // this run alone holds it now
+  kBusy,     // another run holds it: WaitForFolder waits for it
+  kMissing,  // there is no such folder
+  kFailed,   // it cannot be held (see `errorCode`): the run goes on without
+};
 
-/// Gives up a hold from HoldFolder; an empty one is ignored.
+/// Tries, without waiting, to take the hold that runs writing into `folder`
+/// share: the same folder under any spelling, by any account on the machine.
+/// `hold` keeps what WaitForFolder and ReleaseFolder need.
+HoldStatus TryHoldFolder(const std::string& folder, FolderHold& hold, int& errorCode);
+
+/// Waits until the hold that TryHoldFolder found busy is this run's. False
+/// when the wait failed; the hold is then let go.
+bool WaitForFolder(FolderHold& hold);
+
+/// Gives up a hold; an empty one is ignored.
 void ReleaseFolder(FolderHold hold);
 
 /// Raises the limit on open files as far as the platform allows.

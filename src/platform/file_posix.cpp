@@ -468,18 +468,35 @@ bool StampOpenFile(FileHandle handle, FileStamp& stamp) {
   return true;
 }
 
-FolderHold HoldFolder(const std::string& folder) {
+HoldStatus TryHoldFolder(const std::string& folder, FolderHold& hold, int& errorCode) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FolderHold{};
+  if (fd < 0) {
+    errorCode = errno;
+    return errno == ENOENT || errno == ENOTDIR ? HoldStatus::kMissing : HoldStatus::kFailed;
+  }
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0 || errno == EWOULDBLOCK) {
+    hold = FolderHold{fd};
+    return locked == 0 ? HoldStatus::kHeld : HoldStatus::kBusy;
+  }
+  errorCode = errno;
+  CloseQuietly(fd);
+  return HoldStatus::kFailed;
+}
+
+bool WaitForFolder(FolderHold& hold) {
+  const int fd = static_cast<int>(hold.value);
   int locked;
   do {
     locked = flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    CloseQuietly(fd);
-    return FolderHold{};
-  }
-  return FolderHold{fd};
+  if (locked == 0) return true;
+  CloseQuietly(fd);
+  hold = FolderHold{};
+  return false;
 }
 
 void ReleaseFolder(FolderHold hold) {

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "platform/text_win32.h"
@@ -73,6 +77,30 @@ OVERLAPPED At(uint64_t offset) {
   return at;
 }
 
+// Virus scanners, indexers and backup agents open new files for a moment. A
+// rename or removal they refuse is tried again after a pause, within a budget
+// for the whole run; a holder that stays gets the failure as before.
+constexpr DWORD kRetryPause = 50;  // milliseconds
+std::atomic<int> gRetryBudget{2000};
+
+bool RetryAfterBriefHold(DWORD error, std::initializer_list<const std::wstring*> paths) {
+  if (error == ERROR_ACCESS_DENIED) {
+    // Denied for good: a read-only file or a folder is in the way.
+    for (const std::wstring* path : paths) {
+      const DWORD attributes = GetFileAttributesW(path->c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return false;
+      }
+    }
+  } else if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  if (gRetryBudget.fetch_sub(static_cast<int>(kRetryPause)) <= 0) return false;
+  Sleep(kRetryPause);
+  return true;
+}
+
 // Pieces of at most this size: one call of ReadFile or WriteFile takes a DWORD.
 constexpr std::size_t kMaxPiece = 1u << 30;
 
@@ -82,10 +110,7 @@ constexpr std::size_t kMaxPiece = 1u << 30;
 std::size_t MaxPathLength() { return 32000; }
 
 bool AbsolutePath(std::string_view path, std::string& absolute) {
-  const std::wstring wide = ToWide(path);
-  if (wide.empty()) return false;
-  const std::wstring full =
-      FillGrowing([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(wide.c_str(), size, buffer, nullptr); });
+  const std::wstring full = FullPathAsWritten(path);
   if (full.empty()) return false;
   absolute = ToUtf8(full);
   return true;
@@ -217,8 +242,9 @@ bool RenameReplacing(const std::string& from, const std::string& to, int* errorC
   if (SameFile(from, to)) return fail(ERROR_ALREADY_EXISTS);
   const std::wstring wideFrom = ToWidePath(from);
   const std::wstring wideTo = ToWidePath(to);
-  if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail(LastError());
+  while (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (!RetryAfterBriefHold(error, {&wideFrom, &wideTo})) return fail(static_cast<int>(error));
   }
   return true;
 }
@@ -243,7 +269,11 @@ uint64_t FreeSpace(const std::string& folder) {
 }
 
 bool FlushToDisk(const std::string& path) {
-  const HANDLE file = CreateFileW(ToWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const std::wstring wide = ToWidePath(path);
+  // A folder cannot be opened for writing like a file.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool flushed = FlushFileBuffers(file) != 0;
@@ -280,9 +310,11 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   // The file itself is opened, never a link's target, and the checks and the
   // removal all act on this one open: a name swapped meanwhile changes nothing.
   const std::wstring wide = ToWidePath(path);
-  const HANDLE file = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  HANDLE file;
+  while ((file = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) == INVALID_HANDLE_VALUE) {
+    if (!RetryAfterBriefHold(GetLastError(), {&wide})) return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   std::wstring filePath;
   FileStamp now;
@@ -315,27 +347,55 @@ bool StampFile(const std::string& path, FileStamp& stamp) {
   return stamped;
 }
 
-FolderHold HoldFolder(const std::string& folder) {
-  // A named mutex per folder: every run on this machine that writes there
-  // waits for it. The name comes from the folder's full path, which Windows
-  // compares without regard to case.
-  std::string absolute;
-  if (!AbsolutePath(folder, absolute)) return FolderHold{};
-  std::wstring wide = ToWide(absolute);
-  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  uint64_t hash = 14695981039346656037ull;
-  for (wchar_t c : wide) hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\vintrel-folder-%016llx", static_cast<unsigned long long>(hash));
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return FolderHold{};
-  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
-  // An abandoned mutex (a run that was killed) is ours all the same.
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    return FolderHold{};
+HoldStatus TryHoldFolder(const std::string& folder, FolderHold& hold, int& errorCode) {
+  // The hold is named by the folder's identity, not its spelling: a mapped
+  // drive and its UNC path, a short name, subst or a junction all lead to
+  // it. It is machine-wide, for scheduled runs in other sessions.
+  const HANDLE handle = OpenToAsk(folder);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errorCode = LastError();
+    return errorCode == ERROR_FILE_NOT_FOUND || errorCode == ERROR_PATH_NOT_FOUND ? HoldStatus::kMissing
+                                                                                  : HoldStatus::kFailed;
   }
-  return FolderHold{reinterpret_cast<std::intptr_t>(mutex)};
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (!known) errorCode = LastError();
+  CloseHandle(handle);
+  if (!known) return HoldStatus::kFailed;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return HoldStatus::kMissing;
+  wchar_t name[80];
+  std::swprintf(name, 80, L"Global\\vintrel-folder-%08lx-%08lx%08lx", info.dwVolumeSerialNumber,
+                info.nFileIndexHigh, info.nFileIndexLow);
+
+  // Whoever may run in the folder may wait on a hold another account made:
+  // a scheduled run as SYSTEM, then an administrator's run by hand.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)",
+                                                       SDDL_REVISION_1, &descriptor, nullptr);
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+  const HANDLE mutex =
+      CreateMutexExW(descriptor != nullptr ? &attributes : nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  if (mutex == nullptr) errorCode = LastError();
+  if (descriptor != nullptr) LocalFree(descriptor);
+  if (mutex == nullptr) return HoldStatus::kFailed;
+  hold = FolderHold{reinterpret_cast<std::intptr_t>(mutex)};
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  // An abandoned mutex (a run that was killed) is ours all the same.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return HoldStatus::kHeld;
+  if (waited == WAIT_TIMEOUT) return HoldStatus::kBusy;
+  errorCode = LastError();
+  CloseHandle(mutex);
+  hold = FolderHold{};
+  return HoldStatus::kFailed;
+}
+
+bool WaitForFolder(FolderHold& hold) {
+  const HANDLE mutex = reinterpret_cast<HANDLE>(hold.value);
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
+  CloseHandle(mutex);
+  hold = FolderHold{};
+  return false;
 }
 
 void ReleaseFolder(FolderHold hold) {

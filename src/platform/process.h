@@ -5,8 +5,8 @@
 
 namespace vintrel::platform {
 
-/// Application framework start-up; false when the program cannot run. On
-/// Windows it also makes the console take UTF-8.
+/// Application framework start-up; false when the program cannot run (never
+/// on the systems built for).
 bool InitializeFramework();
 
 /// The program's arguments in UTF-8, its own name first, from what `main`

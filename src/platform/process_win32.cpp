@@ -8,12 +8,9 @@
 
 namespace vintrel::platform {
 
-bool InitializeFramework() {
-  // Console lines are UTF-8, as every text inside the program; without a
-  // console (output redirected, a scheduled task) this changes nothing.
-  SetConsoleOutputCP(CP_UTF8);
-  return true;
-}
+// Nothing to start: console lines reach the console in its own characters
+// (see console_win32.cpp), so its code page stays as the user set it.
+bool InitializeFramework() { return true; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   // The narrow arguments are in the ANSI code page and lose what it cannot

@@ -28,11 +28,16 @@ void RestoreAndReraise(int signalNumber) {
 void WaitForKey() {
   // Without a controlling terminal (cron, CI, a service) nobody could press a key.
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return;
+  KeyWaitFacts facts;
+  facts.consoleExists = tty >= 0;
   // A background job would be stopped by the terminal (SIGTTOU, SIGTTIN)
   // instead of ending; nobody is at its keyboard anyway.
-  if (tcgetpgrp(tty) != getpgrp() || tcgetattr(tty, &gSaved) != 0) {
-    close(tty);
+  facts.inputIsConsole = tty >= 0 && tcgetpgrp(tty) == getpgrp();
+  // With standard output in a pipe or a file the prompt is out of sight;
+  // only the controlling terminal has a foreground group to ask for.
+  facts.outputIsConsole = tty >= 0 && isatty(STDOUT_FILENO) && tcgetpgrp(STDOUT_FILENO) != -1;
+  if (!ShouldWaitForKey(facts) || tcgetattr(tty, &gSaved) != 0) {
+    if (tty >= 0) close(tty);
     return;
   }
   gTty = tty;

@@ -38,11 +38,18 @@ std::wstring FillGrowing(Fill&& fill) {
   }
 }
 
-/// `path` as the wide file calls take it whatever its length: made absolute
-/// against the current folder ("." and ".." folded, "/" turned into "\"), then
-/// put in the "\\?\" form ("\\?\UNC\server\share\..." for a UNC path). A path
-/// already in the "\\?\" or "\\.\" form is only converted. A trailing
-/// separator is kept. "" when `path` is empty or cannot be made absolute.
+/// The full form of `path` ("/" turned into "\"), made as text: the current
+/// folder (or a drive's) put before a path that leaves it out, "." and ".."
+/// folded. Every name stays as written, a trailing dot or blank included, as
+/// a folder listing gives it. A trailing separator is kept. "" when `path` is
+/// empty or the current folder cannot be had.
+std::wstring FullPathAsWritten(std::string_view path);
+
+/// `path` as the wide file calls take it whatever its length: its
+/// FullPathAsWritten in the "\\?\" form ("\\?\UNC\server\share\..."
+/// for a UNC path), which the system takes as it stands. A path already in the
+/// "\\?\" or "\\.\" form is only converted. "" when `path` is empty or
+/// cannot be made full.
 std::wstring ToWidePath(std::string_view path);
 
 }  // namespace vintrel::platform

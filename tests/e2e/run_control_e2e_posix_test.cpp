@@ -1,15 +1,15 @@
 // The desktop and terminal side of a run: fake desktop programs that are
 // shell scripts, and runs on a pseudo-terminal.
-#include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,16 +33,16 @@ TEST(RunControlEndToEndTest, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) 
 
 TEST(RunControlEndToEndTest, ShowAfterSuccessHandsTheResultToTheDesktop) {
   TempDir dir;
+  // The opener is not waited for: it reports through a FIFO, whose reading
+  // waits for it.
   const std::string record = dir.Path("opened");
-  const std::string path = FakeDesktopProgram(dir, "xdg-open",
-                                              "printf '%s\\n%s\\n' \"$(pwd)\" \"$1\" > '" + record + ".part'\n" +
-                                                  "mv '" + record + ".part' '" + record + "'\n");
+  ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+  const std::string path =
+      FakeDesktopProgram(dir, "xdg-open", "printf '%s\\n%s\\n' \"$(pwd)\" \"$1\" > '" + record + "'\n");
   WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {path});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-  // The opener is not waited for.
-  for (int i = 0; i < 100 && !FileExists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadFile(record), dir.Path("logs") + "\nout.txt\n");
 }
 
@@ -71,6 +71,27 @@ TEST(RunControlEndToEndTest, OptionsAreWholeArgumentsFromTheFifthOn) {
   EXPECT_FALSE(FileExists(record));
 }
 
+// Everything the terminal shows until `text` has come (or the terminal is
+// closed), read as it comes.
+std::string ReadUntil(int master, const std::string& text) {
+  std::string seen;
+  char buffer[256];
+  while (seen.find(text) == std::string::npos) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return seen;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 // The key wait needs a real terminal: run the program on a pseudo-terminal.
 TEST(RunControlEndToEndTest, FailureWaitsForOneKeyOnTheTerminal) {
   int master = -1;
@@ -81,41 +102,56 @@ TEST(RunControlEndToEndTest, FailureWaitsForOneKeyOnTheTerminal) {
     execl(binary.c_str(), binary.c_str(), " ", "0", "20190524", "out.txt", static_cast<char*>(nullptr));
     _exit(127);
   }
-  auto read_for = [&](std::chrono::milliseconds limit) {
-    std::string seen;
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) {
-        char buffer[256];
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    return seen;
-  };
-  std::string before = read_for(std::chrono::milliseconds(3000));
+  const std::string before = ReadUntil(master, "Press any key");
   ASSERT_NE(before.find("Press any key"), std::string::npos) << before;
+  // The key goes in once the terminal no longer echoes: the wait has begun.
+  // (Linux shows the terminal's settings on the master side too.)
   int status = 0;
+  for (termios settings{}; tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;) {
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended without waiting for a key";
+    sched_yield();
+  }
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended without waiting for a key";
 
   ASSERT_EQ(write(master, "k", 1), 1);
-  pid_t done = 0;
-  for (int i = 0; i < 100 && done == 0; ++i) {
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "a key did not end the wait";
-  }
+  status = WaitForExit(pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);
-  std::string after = read_for(std::chrono::milliseconds(200));
+  // The rest of what the terminal shows, up to its closing.
+  const std::string after = ReadUntil(master, "\x01never");
   EXPECT_EQ(after.find('k'), std::string::npos) << "the key was echoed";
   close(master);
+}
+
+// With standard output in a pipe ("vintrel ... | tail -1") the prompt cannot
+// be seen, so the run ends instead of waiting, terminal or not. A wait would
+// hang this test until its time limit.
+TEST(RunControlEndToEndTest, FailureWithOutputInAPipeEndsWithoutWaiting) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    std::string binary = VintrelBinary();
+    execl(binary.c_str(), binary.c_str(), " ", "0", "20190524", "out.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) printed.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(out[0]);
+  const int status = WaitForExit(pid);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 254);
+  EXPECT_NE(printed.find("Press any key\n"), std::string::npos) << printed;
 }
 
 // A failed run started in the background of a terminal ("vintrel ... &")
@@ -143,25 +179,10 @@ TEST(RunControlEndToEndTest, FailureInTheBackgroundEndsWithoutWaiting) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
   }
-  // Keep the terminal drained so that no write of the job can block.
-  int status = 0;
-  pid_t done = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (done == 0 && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    char buffer[256];
-    // Once the terminal is closed, poll no longer waits.
-    if (poll(&p, 1, 25) <= 0 || read(master, buffer, sizeof buffer) <= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    done = waitpid(shell, &status, WNOHANG);
-  }
-  if (done == 0) {
-    kill(shell, SIGKILL);
-    waitpid(shell, &status, 0);
-  }
+  // The few lines it writes fit the terminal's buffer; the shell's end is
+  // the event to wait for.
+  const int status = WaitForExit(shell);
   close(master);
-  ASSERT_NE(done, 0) << "the background run neither ended nor stopped";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 100) << "the terminal stopped the background run";
   EXPECT_EQ(WEXITSTATUS(status), 254);

@@ -177,5 +177,76 @@ TEST(WholeRunEndToEndTest, FailedPhasesKeepEverySourceAndTheMergedFile) {
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
 }
 
+// A log its writer still holds open is skipped, and kept by /delsource.
+TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t09:00:00,0\tb\r\n");
+  ProcessResult r;
+  {
+    const HeldForWriting writer(dir.Path("B/20190524.log"));
+    ASSERT_TRUE(writer.ok());
+    r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+  }
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n");
+  EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
+  EXPECT_EQ(ReadFile(dir.Path("B/20190524.log")), "2019-05-24\t09:00:00,0\tb\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
+}
+
+// Sources that are all in use have merged nothing: the run fails before it
+// touches the result of an earlier run.
+TEST(WholeRunEndToEndTest, NoSourceToOpenLeavesTheEarlierResult) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}).status, 0);
+  const std::string result = ReadFile(dir.Path("out.txt"));
+  const std::string backup = ReadFile(dir.Path("out.bak"));
+  ProcessResult r;
+  {
+    const HeldForWriting writer(dir.Path("A/20190524.log"));
+    ASSERT_TRUE(writer.ok());
+    r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+  }
+  EXPECT_EQ(r.status, ExitStatus(-3));
+  EXPECT_EQ(r.err, dir.Path("A/20190524.log") + " : file is in use\n");
+  EXPECT_NE(r.out.find("Filemerge error!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), result);
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), backup);
+  EXPECT_TRUE(FileExists(dir.Path("A/20190524.log")));
+}
+
+// Names as a listing gives them reach the system as they are: "SYS." and
+// "SYS " are folders of their own beside "SYS" (Windows drops such a trailing
+// dot or blank unless told not to), their logs are merged under their own
+// names and deleted from where they are.
+TEST(WholeRunEndToEndTest, NamesWithTrailingDotsAndBlanksAreTheirOwn) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  WriteFileExactly(base + "/SYS/20190524.log", "2019-05-24\t10:00:00,0\ta\r\n");
+  WriteFileExactly(base + "/SYS./20190524.log", "2019-05-24\t11:00:00,0\tb\r\n");
+  WriteFileExactly(base + "/SYS /20190524.log", "2019-05-24\t12:00:00,0\tc\r\n");
+  ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Deleting of"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(base + "/out.bak"), kHeading +
+                                             "SYS\t2019-05-24\t10:00:00,0\ta\r\n"
+                                             "SYS.\t2019-05-24\t11:00:00,0\tb\r\n"
+                                             "SYS \t2019-05-24\t12:00:00,0\tc\r\n");
+}
+
+// Console lines in a file or a pipe are UTF-8, whatever the console would
+// show.
+TEST(WholeRunEndToEndTest, LinesIntoAPipeAreUtf8) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  WriteFile(base + "/A/20190524.log", "2019-05-24\t10:00:00,0\ta\r\n");
+  ProcessResult r = RunVintrelBinary({base, "0", "20190524", "n\xC3\xB6/\xE5\xB7\xA5.txt"});
+  EXPECT_EQ(r.status, ExitStatus(-3));
+  EXPECT_EQ(r.err, NativePath(base + "/n\xC3\xB6/\xE5\xB7\xA5.txt") + " : path not found\n");
+}
+
 }  // namespace
 }  // namespace vintrel::test

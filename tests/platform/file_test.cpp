@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,37 @@ TEST(RemoveFileBelowTest, RemovesOnlyTheStampedFileInTheTree) {
   EXPECT_TRUE(RemoveFileBelow(dir.Path("base/"), deep_path, deep));
   EXPECT_FALSE(FileExists(deep_path));
   EXPECT_FALSE(RemoveFileBelow(base, deep_path, deep));  // gone already
+}
+
+// Runs under two spellings of one folder take turns: a hold taken through
+// one keeps the other waiting until it is given up.
+TEST(FolderHoldTest, TwoSpellingsOfOneFolderShareTheHold) {
+  TempDir dir;
+  const std::string folder = dir.Path("a folder with a long name");
+  test::MakeFolders(folder);
+  const std::string other = test::OtherSpellingOf(folder);
+  if (other.empty()) GTEST_SKIP() << "no second spelling of a folder here";
+
+  FolderHold first;
+  int errorCode = 0;
+  ASSERT_EQ(TryHoldFolder(folder, first, errorCode), HoldStatus::kHeld) << errorCode;
+  // A hold belongs to the thread that took it on some systems: the second
+  // run is played by another thread.
+  HoldStatus status = HoldStatus::kFailed;
+  std::thread second([&] {
+    FolderHold hold;
+    int error = 0;
+    status = TryHoldFolder(other, hold, error);
+    ReleaseFolder(hold);
+  });
+  second.join();
+  EXPECT_EQ(status, HoldStatus::kBusy);
+  ReleaseFolder(first);
+
+  FolderHold again;
+  EXPECT_EQ(TryHoldFolder(other, again, errorCode), HoldStatus::kHeld);
+  ReleaseFolder(again);
+  EXPECT_EQ(TryHoldFolder(dir.Path("missing"), again, errorCode), HoldStatus::kMissing);
 }
 
 }  // namespace

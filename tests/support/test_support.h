@@ -68,4 +68,28 @@ ProcessResult RunVintrelBinary(const std::vector<std::string>& args, const std::
 /// Path of the built vintrel program.
 std::string VintrelBinary();
 
+/// Holds `path` open for writing while it lives, as a log's writer does: on
+/// POSIX an open for writing, on Windows a handle that lets others read and
+/// write but is still open.
+class HeldForWriting {
+ public:
+  explicit HeldForWriting(const std::string& path);
+  ~HeldForWriting();
+  HeldForWriting(const HeldForWriting&) = delete;
+  HeldForWriting& operator=(const HeldForWriting&) = delete;
+  bool ok() const { return handle_ != -1; }
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+/// Writes `bytes` to `path`, creating the folders on the way, with every name
+/// exactly as written: Windows drops a trailing dot or blank from a name
+/// unless told not to, and a program or another system may make such names.
+void WriteFileExactly(const std::string& path, const std::string& bytes);
+
+/// Another spelling of the existing folder `folder`: a link to it beside it
+/// on POSIX, its short (8.3) name on Windows; "" when there is none.
+std::string OtherSpellingOf(const std::string& folder);
+
 }  // namespace vintrel::test

@@ -67,4 +67,18 @@ std::string FakeDesktopProgram(const TempDir& dir, const std::string& name, cons
   return "PATH=" + dir.Path("bin") + ":/usr/bin:/bin";
 }
 
+HeldForWriting::HeldForWriting(const std::string& path)
+    : handle_(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)) {}
+
+HeldForWriting::~HeldForWriting() {
+  if (handle_ != -1) close(static_cast<int>(handle_));
+}
+
+void WriteFileExactly(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
+
+std::string OtherSpellingOf(const std::string& folder) {
+  const std::string link = folder + "-link";
+  return symlink(folder.c_str(), link.c_str()) == 0 ? link : std::string();
+}
+
 }  // namespace vintrel::test

@@ -154,4 +154,50 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
 
 int ExitStatus(int32_t result) { return result; }
 
+namespace {
+
+// The "\\?\" form, which the system takes exactly as it stands.
+std::wstring ExactWidePath(const std::string& path) {
+  std::wstring wide = Wide(path);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  return L"\\\\?\\" + wide;
+}
+
+}  // namespace
+
+HeldForWriting::HeldForWriting(const std::string& path) {
+  const HANDLE handle = CreateFileW(ExactWidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+HeldForWriting::~HeldForWriting() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void WriteFileExactly(const std::string& path, const std::string& bytes) {
+  const std::wstring wide = ExactWidePath(path);
+  // Every folder on the way, from the first after the drive.
+  for (std::size_t at = wide.find(L'\\', 7); at != std::wstring::npos; at = wide.find(L'\\', at + 1)) {
+    CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+  }
+  const HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string OtherSpellingOf(const std::string& folder) {
+  const std::wstring wide = Wide(folder);
+  wchar_t shortName[MAX_PATH];
+  const DWORD size = GetShortPathNameW(wide.c_str(), shortName, MAX_PATH);
+  if (size == 0 || size >= MAX_PATH || wide == shortName) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, shortName, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, shortName, static_cast<int>(size), narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
 }  // namespace vintrel::test

@@ -1,8 +1,8 @@
-#include "text/console.h"
+#include "platform/console.h"
 
 #include <cstdio>
 
-namespace vintrel {
+namespace vintrel::platform {
 
 namespace {
 
@@ -18,4 +18,4 @@ void WriteOutLine(std::string_view text) { WriteLine(stdout, text); }
 
 void WriteErrLine(std::string_view text) { WriteLine(stderr, text); }
 
-}  // namespace vintrel
+}  // namespace vintrel::platform
