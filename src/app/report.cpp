@@ -1,8 +1,8 @@
 #include "app/report.h"
 
 #include "app/run.h"
-#include "platform/file.h"
 #include "platform/console.h"
+#include "platform/file.h"
 
 namespace vintrel {
 

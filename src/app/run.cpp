@@ -33,9 +33,7 @@ platform::FolderHold HoldOutputFolder(const std::string& folder) {
       SayWaitingForAnotherRun(folder);
       platform::WaitForFolder(hold);
       break;
-    case platform::HoldStatus::kFailed:
-      SayNoHold(folder, errorCode);
-      break;
+    case platform::HoldStatus::kFailed: SayNoHold(folder, errorCode); break;
   }
   return hold;
 }

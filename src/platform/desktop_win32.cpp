@@ -15,11 +15,9 @@ void OpenWithDesktop(const std::string& file, const std::string& folder) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring wideFile = ToWide(file);
   const std::wstring wideFolder = ToWide(folder);
-  const std::wstring fullFolder =
-      wideFolder.empty() ? std::wstring()
-                         : FillGrowing([&](wchar_t* buffer, DWORD size) {
-                             return GetFullPathNameW(wideFolder.c_str(), size, buffer, nullptr);
-                           });
+  const std::wstring fullFolder = wideFolder.empty() ? std::wstring() : FillGrowing([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(wideFolder.c_str(), size, buffer, nullptr);
+  });
   ShellExecuteW(nullptr, L"open", wideFile.c_str(), nullptr, fullFolder.empty() ? nullptr : fullFolder.c_str(),
                 SW_SHOWNORMAL);
   if (SUCCEEDED(com)) CoUninitialize();

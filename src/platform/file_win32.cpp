@@ -364,8 +364,8 @@ HoldStatus TryHoldFolder(const std::string& folder, FolderHold& hold, int& error
   if (!known) return HoldStatus::kFailed;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return HoldStatus::kMissing;
   wchar_t name[80];
-  std::swprintf(name, 80, L"Global\\vintrel-folder-%08lx-%08lx%08lx", info.dwVolumeSerialNumber,
-                info.nFileIndexHigh, info.nFileIndexLow);
+  std::swprintf(name, 80, L"Global\\vintrel-folder-%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                info.nFileIndexLow);
 
   // Whoever may run in the folder may wait on a hold another account made:
   // a scheduled run as SYSTEM, then an administrator's run by hand.

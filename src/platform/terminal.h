@@ -7,10 +7,10 @@ namespace vintrel::platform {
 /// WaitForKey; a scheduled task, a service, cron, a pipe or a background
 /// job lacks one of them.
 struct KeyWaitFacts {
-  bool desktopVisible = true;  // Windows: the window station is one a person sees
-  bool consoleExists = false;  // a console window; on POSIX a controlling terminal
-  bool consoleVisible = true;  // Windows: that window is shown
-  bool inputIsConsole = false;  // standard input is that console; on POSIX the process is in the terminal's foreground
+  bool desktopVisible = true;    // Windows: the window station is one a person sees
+  bool consoleExists = false;    // a console window; on POSIX a controlling terminal
+  bool consoleVisible = true;    // Windows: that window is shown
+  bool inputIsConsole = false;   // standard input is that console; on POSIX the process is in the terminal's foreground
   bool outputIsConsole = false;  // standard output is that console or terminal, where the prompt stands
 };
 

@@ -8,14 +8,14 @@ namespace vintrel::platform {
 
 namespace {
 
-
 KeyWaitFacts GatherKeyWaitFacts() {
   KeyWaitFacts facts;
   // A scheduled task runs on a window station nobody sees, or with a console
   // of its own that is hidden: a key would never come.
   USEROBJECTFLAGS flags = {};
-  facts.desktopVisible = GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
-                         (flags.dwFlags & WSF_VISIBLE) != 0;
+  facts.desktopVisible =
+      GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
+      (flags.dwFlags & WSF_VISIBLE) != 0;
   const HWND window = GetConsoleWindow();
   facts.consoleExists = window != nullptr;
   facts.consoleVisible = window != nullptr && IsWindowVisible(window);
