@@ -33,11 +33,14 @@ bool ResultsOnDisk(const RunState& state) {
   return ok;
 }
 
-// Sources go only when their entries are safe elsewhere: after success, or
-// after a failed duplicate removal, which leaves the merged file as backup.
+// Sources go only when their entries are safe elsewhere: after success (a
+// partial one too), or after a failed duplicate removal, which leaves the
+// merged file as backup.
 // A failed merge keeps every source, since they hold the only copy.
 void DeleteSources(const RunState& state) {
-  if (state.runResult != kRunSuccess && state.runResult != kRunDedupFailed) return;
+  if (state.runResult != kRunSuccess && state.runResult != kRunDedupFailed && state.runResult != kRunPartialMerge) {
+    return;
+  }
   const bool safe = ResultsOnDisk(state);
   for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
     const std::string& path = state.sourceList[i];
@@ -55,10 +58,11 @@ void DeleteSourcesWhenAsked(const RunState& state) {
 
 void ReportRunOutcome(const RunState& state, const RunHooks& hooks) {
   const char* message = FailureMessage(state.runResult);
-  if (state.runResult == kRunSuccess) {
-    if (state.show) platform::OpenWithDesktop(state.outputFileName, state.baseFolder);
-    return;
+  // A partial result is still the day's best: it is shown as a whole one is.
+  if (state.show && (state.runResult == kRunSuccess || state.runResult == kRunPartialMerge)) {
+    platform::OpenWithDesktop(state.outputFileName, state.baseFolder);
   }
+  if (state.runResult == kRunSuccess) return;
   if (message != nullptr) {
     Say(message);
     if (state.show) platform::ShowMessageBox("Vintrel", message);

@@ -36,6 +36,8 @@ void SayUsage() {
   for (const char* line : kUsageLines) Say(line);
 }
 
+void SayVersion() { Say("vintrel " VINTREL_VERSION); }
+
 void SayFrameworkFailed() { SayError("Fatal Error: MFC initialization failed"); }
 
 void SayNoLogfiles() { SayError("No logfiles to merge found!"); }
@@ -55,6 +57,7 @@ const char* FailureMessage(int32_t runResult) {
     case kRunBaseFolderEmpty: return "Base folder too short!";
     case kRunMergeFailed: return "Filemerge error!";
     case kRunDedupFailed: return "Error while skipping duplicate lines!";
+    case kRunPartialMerge: return "Not every logfile could be merged!";
     default: return nullptr;
   }
 }

@@ -27,6 +27,9 @@ void SayError(std::string_view line);
 /// The usage text, on standard output.
 void SayUsage();
 
+/// "vintrel <version>", on standard output.
+void SayVersion();
+
 /// "Fatal Error: MFC initialization failed", on standard error.
 void SayFrameworkFailed();
 

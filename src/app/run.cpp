@@ -38,6 +38,20 @@ platform::FolderHold HoldOutputFolder(const std::string& folder) {
   return hold;
 }
 
+bool IsVersionRequest(const std::string& arg) { return arg == "--version" || arg == "-V"; }
+
+bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+// Partial when a folder could not be listed or a source was found but could
+// not be read to its end: its entries, or some, are not in the result.
+bool MissedSomething(const RunState& state) {
+  if (state.foldersMissed) return true;
+  for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
+    if (i >= state.outcomes.size() || !state.outcomes[i].readWhole) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
@@ -53,8 +67,13 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   AdoptTextLocale();
 
   if (args.size() < 5) {
+    // Asked for, the usage text and the version are answers, not mistakes.
+    if (args.size() == 2 && IsVersionRequest(args[1])) {
+      SayVersion();
+      return kRunSuccess;
+    }
     SayUsage();
-    return kRunUsageShown;
+    return args.size() == 2 && IsHelpRequest(args[1]) ? kRunSuccess : kRunUsageShown;
   }
 
   RunState state;
@@ -71,7 +90,8 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   if (!NormalizeFolder(state.baseFolder)) {
     state.runResult = kRunBaseFolderEmpty;
   } else {
-    state.outputPath = state.baseFolder + state.outputFileName;
+    state.outputPath =
+        IsFullPath(state.outputFileName) ? state.outputFileName : state.baseFolder + state.outputFileName;
     // Runs that write into one folder take turns, from the search to the
     // deletion of the sources: a run that began between another's merge and
     // its duplicate removal would have it back up the reduced file, and one
@@ -83,6 +103,8 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     platform::RaiseOpenFileLimit();
     const SearchReport searched = SearchFiles(state.baseFolder, state.filterDate, state.sourceList);
     for (std::size_t i = 0; i < searched.foldersEntered; ++i) Say(kSearchStep);
+    SayFailures(searched.failures);
+    state.foldersMissed = searched.missedBelow;
     // The output of an earlier run of the day may match the search; merging
     // it into itself would empty it.
     LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
@@ -105,6 +127,8 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
       state.runResult = kRunMergeFailed;
     } else if (!SkipDuplicateLines(state.outputPath, &scan)) {
       state.runResult = kRunDedupFailed;
+    } else if (MissedSomething(state)) {
+      state.runResult = kRunPartialMerge;
     }
   }
 

@@ -17,6 +17,7 @@ enum RunResult : int32_t {
   kRunBaseFolderEmpty = -2,
   kRunMergeFailed = -3,
   kRunDedupFailed = -4,
+  kRunPartialMerge = -5,  // the result holds all that could be read, not the whole day
 };
 
 /// Everything one run keeps, from the arguments to the result.
@@ -25,11 +26,12 @@ struct RunState {
   LogfileNameType logfileNameType = LogfileNameType::kFolderPerSystem;
   std::string filterDate;
   std::string outputFileName;
-  std::string outputPath;  // the base folder followed by the output file name
+  std::string outputPath;  // the output file name, behind the base folder unless it is a full path
   bool show = false;
   bool delsource = false;
   std::vector<std::string> sourceList;
   std::vector<SourceOutcome> outcomes;  // per source: what the merge made of it
+  bool foldersMissed = false;           // a folder below the base could not be listed
   int32_t runResult = kRunSuccess;
 };
 

@@ -46,8 +46,14 @@ void Enter(std::vector<Level>& levels, std::string folder, platform::FolderId id
   Level level;
   level.folder = std::move(folder);
   level.id = id;
-  // An unreadable folder simply has nothing to offer.
-  platform::ListFolder(level.folder, level.entries);
+  const platform::OpenResult listed = platform::ListFolder(level.folder, level.entries);
+  if (listed.status != platform::OpenStatus::kOk) {
+    // Named as the user would write it: without the separator the search adds.
+    std::string shown = level.folder;
+    if (shown.size() > 1 + platform::DriveLength(shown) && platform::IsPathSeparator(shown.back())) shown.pop_back();
+    report.failures.push_back(FileFailure{FileFailure::Kind::kOpen, shown, listed.status, listed.errorCode});
+    if (!levels.empty()) report.missedBelow = true;
+  }
   levels.push_back(std::move(level));
 }
 

@@ -4,11 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "text/file_failure.h"
+
 namespace vintrel {
 
 /// What the search went through, for the user's progress lines.
 struct SearchReport {
   std::size_t foldersEntered = 0;
+  /// The folders that could not be listed, in the order met: their logs, if
+  /// any, are missing from the day. The first is `folder` itself when even
+  /// it could not be listed.
+  std::vector<FileFailure> failures;
+  /// A folder below `folder` could not be listed (not `folder` itself, which
+  /// leaves nothing to merge at all).
+  bool missedBelow = false;
 };
 
 /// Appends to `sourceList` the full path of every ".log" file below `folder`

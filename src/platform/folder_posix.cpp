@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vintrel::platform {
@@ -15,12 +16,23 @@ FolderId IdOf(const struct stat& st) {
   return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+OpenResult ListingFailed(int errorCode) {
+  switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR: return OpenResult{OpenStatus::kPathNotFound, errorCode};
+    case EACCES:
+    case EPERM: return OpenResult{OpenStatus::kAccessDenied, errorCode};
+    case ENAMETOOLONG: return OpenResult{OpenStatus::kPathTooLong, errorCode};
+    default: return OpenResult{OpenStatus::kOther, errorCode};
+  }
+}
+
 }  // namespace
 
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+OpenResult ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return ListingFailed(errno);
   const int dirFd = dirfd(dir);
   // A read error ends the listing like its regular end: what came so far stays.
   while (const dirent* item = readdir(dir)) {
@@ -43,7 +55,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   closedir(dir);
   // The platform gives no stable order; the list order breaks the merge's last ties.
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return true;
+  return OpenResult{};
 }
 
 bool GetFolderId(const std::string& path, FolderId& id) {

@@ -44,12 +44,28 @@ bool ListedBefore(const Listed& a, const Listed& b) {
   return a.entry.name < b.entry.name;
 }
 
+OpenResult ListingFailed(DWORD error) {
+  const int errorCode = static_cast<int>(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: return OpenResult{OpenStatus::kPathNotFound, errorCode};
+    case ERROR_ACCESS_DENIED: return OpenResult{OpenStatus::kAccessDenied, errorCode};
+    case ERROR_FILENAME_EXCED_RANGE: return OpenResult{OpenStatus::kPathTooLong, errorCode};
+    default: return OpenResult{OpenStatus::kOther, errorCode};
+  }
+}
+
 }  // namespace
 
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+OpenResult ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   std::wstring base = ToWidePath(folder);
-  if (base.empty()) return false;
+  if (base.empty()) return ListingFailed(ERROR_PATH_NOT_FOUND);
   if (base.back() != L'\\') base.push_back(L'\\');
 
   WIN32_FIND_DATAW data;
@@ -59,8 +75,11 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     // A drive's root has no "." and "..": empty, it has nothing to find at all.
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(base.c_str());
-    return error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return OpenResult{};
+    }
+    return ListingFailed(error);
   }
 
   std::vector<Listed> listed;
@@ -89,7 +108,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   std::sort(listed.begin(), listed.end(), ListedBefore);
   entries.reserve(listed.size());
   for (Listed& item : listed) entries.push_back(std::move(item.entry));
-  return true;
+  return OpenResult{};
 }
 
 bool GetFolderId(const std::string& path, FolderId& id) {

@@ -125,6 +125,10 @@ std::string_view FolderOf(std::string_view path) {
   return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
 }
 
+bool IsFullPath(std::string_view path) {
+  return platform::DriveLength(path) > 0 || (!path.empty() && platform::IsPathSeparator(path.front()));
+}
+
 std::string LeftText(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
 
 std::string MidText(std::string_view text, std::size_t start) {

@@ -35,6 +35,10 @@ void SplitPath(std::string_view path, std::string& drive, std::string& dir, std:
 /// `path` up to and including its last separator; "" when it has none.
 std::string_view FolderOf(std::string_view path);
 
+/// True when `path` stands on its own: it begins at a root (a separator, a
+/// share) or names a drive, so no folder goes before it.
+bool IsFullPath(std::string_view path);
+
 /// First `n` bytes; n beyond the length gives the whole text.
 std::string LeftText(std::string_view text, std::size_t n);
 /// From `start` to the end; start >= length gives "".

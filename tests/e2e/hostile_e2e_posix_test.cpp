@@ -330,7 +330,7 @@ TEST(HostileEndToEndTest, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
     if (writer >= 0) close(writer);
     const TreeSnapshot after = SnapshotTree(base);
 
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, ExitStatus(-5));
     EXPECT_EQ(r.err, lost + " : " + row.description + "\n");
     EXPECT_NE(r.out.find("Deleting of " + lost + " failed!\n"), std::string::npos) << r.out;
     expected.erase(logs[0].path);
@@ -387,8 +387,8 @@ TEST(HostileEndToEndTest, UnreadableSourceIsNeverDeleted) {
   chmod((base + "/SYS-C").c_str(), 0755);
   const TreeSnapshot after = SnapshotTree(base);
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, unreadable + " : access denied\n");
+  EXPECT_EQ(r.status, ExitStatus(-5));
+  EXPECT_EQ(r.err, base + "/SYS-C : access denied\n" + unreadable + " : access denied\n");
   EXPECT_NE(r.out.find("Deleting of " + unreadable + " failed!\n"), std::string::npos) << r.out;
   TreeSnapshot expected = before;
   expected.erase(logs[0].path);
@@ -488,7 +488,7 @@ TEST(HostileEndToEndTest, SourcesBeyondTheHardOpenFileLimitAreKept) {
   ASSERT_TRUE(StartVintrel(run, {base, "1", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
   const ProcessResult r = FinishRun(run);
   const TreeSnapshot after = SnapshotTree(base);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, ExitStatus(-5));
 
   // Every source is either merged and gone, or reported and kept whole.
   std::vector<Log> merged;
@@ -541,8 +541,15 @@ TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
 
   const std::string past = base + "/" + placed[2].second.path;
   ASSERT_EQ(past.size(), limit + 1);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, past + " : path too long\n");
+  EXPECT_EQ(r.status, ExitStatus(-5));
+  // The first folder too deep to list is told by the search, then the file
+  // too deep to open by the merge.
+  const std::size_t firstLine = r.err.find('\n');
+  ASSERT_NE(firstLine, std::string::npos);
+  const std::string unlisted = r.err.substr(0, firstLine);
+  EXPECT_EQ(unlisted.substr(0, base.size()), base);
+  EXPECT_EQ(unlisted.substr(unlisted.size() - 18), "/d : path too long");
+  EXPECT_EQ(r.err.substr(firstLine + 1), past + " : path too long\n");
   EXPECT_NE(r.out.find("Deleting of " + past + " failed!\n"), std::string::npos);
   const std::vector<Log> merged = {placed[0].second, placed[1].second};
   TreeSnapshot expected = Without(before, merged);
@@ -579,7 +586,7 @@ TEST(HostileEndToEndTest, LinkLoopsAndTmpRemoteFolders) {
   const TreeSnapshot after = SnapshotTree(base);
 
   const std::string loop = base + "/SYS-C/20190524.log";
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, ExitStatus(-5));
   EXPECT_EQ(r.err, loop + " : " + std::strerror(ELOOP) + "\n");
   EXPECT_NE(r.out.find("Deleting of " + loop + " failed!\n"), std::string::npos);
   TreeSnapshot expected = Without(before, merged);
@@ -742,9 +749,10 @@ TEST(HostileEndToEndTest, SecondRunWhileTheFirstIsBusy) {
     const ProcessResult r2 = FinishRun(second);
     const TreeSnapshot after = SnapshotTree(base);
 
-    EXPECT_EQ(r1.status, 0) << r1.out << r1.err;
-    EXPECT_TRUE(r2.status == 0 || r2.status == 253) << r2.status;
-    TreeSnapshot expected = r2.status == 0 ? Without(before, logs) : before;
+    // The dangling source makes each a partial merge.
+    EXPECT_EQ(r1.status, ExitStatus(-5)) << r1.out << r1.err;
+    EXPECT_TRUE(r2.status == ExitStatus(-5) || r2.status == ExitStatus(-3)) << r2.status;
+    TreeSnapshot expected = r2.status == ExitStatus(-5) ? Without(before, logs) : before;
     expected["out.bak"] = Merged(logs);
     expected["out.txt"] = Reduced(Merged(logs));
     EXPECT_EQ(TreeDiff(after, expected), "") << "second run: " << r2.out << r2.err;

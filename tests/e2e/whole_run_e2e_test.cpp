@@ -188,7 +188,9 @@ TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
     ASSERT_TRUE(writer.ok());
     r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
   }
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Partial: the result holds what could be read, and says so.
+  EXPECT_EQ(r.status, ExitStatus(-5)) << r.out << r.err;
+  EXPECT_NE(r.out.find("Not every logfile could be merged!\nError: -5\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n");
   EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
@@ -235,6 +237,9 @@ TEST(WholeRunEndToEndTest, NamesWithTrailingDotsAndBlanksAreTheirOwn) {
                                              "SYS\t2019-05-24\t10:00:00,0\ta\r\n"
                                              "SYS.\t2019-05-24\t11:00:00,0\tb\r\n"
                                              "SYS \t2019-05-24\t12:00:00,0\tc\r\n");
+  // Emptied by the run; the test's own clean-up cannot reach these names on Windows.
+  RemoveFolderExactly(base + "/SYS.");
+  RemoveFolderExactly(base + "/SYS ");
 }
 
 // Console lines in a file or a pipe are UTF-8, whatever the console would
@@ -245,7 +250,8 @@ TEST(WholeRunEndToEndTest, LinesIntoAPipeAreUtf8) {
   WriteFile(base + "/A/20190524.log", "2019-05-24\t10:00:00,0\ta\r\n");
   ProcessResult r = RunVintrelBinary({base, "0", "20190524", "n\xC3\xB6/\xE5\xB7\xA5.txt"});
   EXPECT_EQ(r.status, ExitStatus(-3));
-  EXPECT_EQ(r.err, NativePath(base + "/n\xC3\xB6/\xE5\xB7\xA5.txt") + " : path not found\n");
+  // The output name is shown as it was typed, behind the base folder.
+  EXPECT_EQ(r.err, NativePath(base) + NativePath("/") + "n\xC3\xB6/\xE5\xB7\xA5.txt : path not found\n");
 }
 
 }  // namespace

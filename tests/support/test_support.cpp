@@ -66,6 +66,8 @@ TempDir::~TempDir() {
   for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    // A name the library cannot reach (a trailing dot on Windows) would stop the walk where it stands.
+    if (ignored) break;
   }
   fs::remove_all(folder, ignored);
 }

@@ -87,6 +87,8 @@ class HeldForWriting {
 /// exactly as written: Windows drops a trailing dot or blank from a name
 /// unless told not to, and a program or another system may make such names.
 void WriteFileExactly(const std::string& path, const std::string& bytes);
+/// Removes the empty folder at `path`, its name taken exactly as written.
+void RemoveFolderExactly(const std::string& path);
 
 /// Another spelling of the existing folder `folder`: a link to it beside it
 /// on POSIX, its short (8.3) name on Windows; "" when there is none.

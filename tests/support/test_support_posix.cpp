@@ -76,6 +76,8 @@ HeldForWriting::~HeldForWriting() {
 
 void WriteFileExactly(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
 
+void RemoveFolderExactly(const std::string& path) { ::rmdir(path.c_str()); }
+
 std::string OtherSpellingOf(const std::string& folder) {
   const std::string link = folder + "-link";
   return symlink(folder.c_str(), link.c_str()) == 0 ? link : std::string();

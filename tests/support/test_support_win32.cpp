@@ -189,6 +189,8 @@ void WriteFileExactly(const std::string& path, const std::string& bytes) {
   CloseHandle(file);
 }
 
+void RemoveFolderExactly(const std::string& path) { RemoveDirectoryW(ExactWidePath(path).c_str()); }
+
 std::string OtherSpellingOf(const std::string& folder) {
   const std::wstring wide = Wide(folder);
   wchar_t shortName[MAX_PATH];
