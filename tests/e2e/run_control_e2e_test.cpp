@@ -31,6 +31,34 @@ TEST(RunControlEndToEndTest, TooFewArgumentsShowUsage) {
   }
 }
 
+// What a user types first: asked-for help and version are answers (status
+// 0, standard output); anything else short is a mistake.
+TEST(RunControlEndToEndTest, HelpAndVersionAreAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, "vintrel 2.3.1\n"},
+      {{"-V"}, 0, "vintrel 2.3.1\n"},
+      {{"--help"}, 0, kUsage},
+      {{"-h"}, 0, kUsage},
+      {{"/?"}, 0, kUsage},
+      {{"--Help"}, ExitStatus(-1), kUsage},
+      {{"-v"}, ExitStatus(-1), kUsage},
+      {{"--version", "0"}, ExitStatus(-1), kUsage},
+      {{"--help", "0", "20190524"}, ExitStatus(-1), kUsage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ProcessResult r = RunVintrelBinary(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST(RunControlEndToEndTest, BlankBaseFolderIsRejectedBeforeAnySearch) {
   for (const char* base : {"", "   ", " \t "}) {
     ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
@@ -53,6 +81,29 @@ TEST(RunControlEndToEndTest, DayWithoutLogsIsAFailedMerge) {
   EXPECT_EQ(r.err, "No logfiles to merge found!\n");
   EXPECT_FALSE(FileExists(dir.Path("out.txt")));
   EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190523.log")));
+}
+
+// A mistyped base folder is named before the merge finds nothing in it.
+TEST(RunControlEndToEndTest, UnlistableBaseFolderIsTold) {
+  TempDir dir;
+  WriteFile(dir.Path("file"), "x\r\n");
+  for (const std::string& base : {dir.Path("missing"), dir.Path("file")}) {
+    ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
+    EXPECT_EQ(r.status, ExitStatus(-3));
+    EXPECT_EQ(r.err, base + " : path not found\nNo logfiles to merge found!\n");
+  }
+}
+
+// An output named by a full path is written there, not below the base folder.
+TEST(RunControlEndToEndTest, FullOutputPathIsUsedAsGiven) {
+  TempDir dir;
+  WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  MakeFolders(dir.Path("out"));
+  ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", dir.Path("out/day.txt")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(dir.Path("out/day.txt")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
+  EXPECT_TRUE(FileExists(dir.Path("out/day.bak")));
+  EXPECT_FALSE(FileExists(dir.Path("logs/day.txt")));
 }
 
 TEST(RunControlEndToEndTest, FailedMergeKeepsEverySourceEvenWithDelsource) {
