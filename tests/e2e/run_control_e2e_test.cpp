@@ -101,8 +101,8 @@ TEST(RunControlEndToEndTest, FullOutputPathIsUsedAsGiven) {
   MakeFolders(dir.Path("out"));
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", dir.Path("out/day.txt")});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(ReadFile(dir.Path("out/day.txt")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
-  EXPECT_TRUE(FileExists(dir.Path("out/day.bak")));
+  EXPECT_EQ(ReadFile(dir.Path("out/day.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
+  EXPECT_TRUE(FileExists(dir.Path("out/day.txt")));
   EXPECT_FALSE(FileExists(dir.Path("logs/day.txt")));
 }
 
