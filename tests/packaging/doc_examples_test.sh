@@ -83,12 +83,13 @@ check_example() {
   [ "$status" -eq $((expected & 255)) ] || problems+=("status $status, expected $expected")
   if [ -n "$text" ] && ! grep -qF -- "$text" <<<"$out"; then problems+=("no \"$text\" on standard output"); fi
   if [ -n "$result" ]; then
-    local files=($result)
-    if [ ! -f "${files[0]}" ]; then
+    local file
+    file=$(compgen -G "$result" | head -n 1)
+    if [ ! -f "$file" ]; then
       problems+=("no result at $(attribute result "$attributes")")
     elif [ -n "$names" ]; then
       local got
-      got=$(system_names "${files[0]}")
+      got=$(system_names "$file")
       [ "$got" == "$(tr , '\n' <<<"$names" | sort | paste -sd,)" ] || problems+=("system names $got, expected $names")
     fi
   fi
