@@ -1,7 +1,7 @@
 # Renders a manual page as plain text with CR LF line ends, for systems
 # without man(1):
 #   cmake -DGROFF=<groff> -DPAGE=<page.1> -DOUTPUT=<page.txt>
-#         [-DREGISTERS=<name=value;...>] [-DTITLE=<title>] -P ManText.cmake
+#         [-DREGISTERS=<name=value,...>] [-DTITLE=<title>] -P ManText.cmake
 # The text is ASCII, without bold, underline or hyphenation, one continuous
 # page of 78 columns. REGISTERS select the page's variant (doc/vintrel.1:
 # windows=1 for the Windows manual, and readme=1 too for the README). With a
@@ -10,6 +10,7 @@ if(NOT GROFF)
   message(FATAL_ERROR "groff not found: install the Debian package groff-base")
 endif()
 set(registers)
+string(REPLACE "," ";" REGISTERS "${REGISTERS}")
 foreach(register IN LISTS REGISTERS)
   list(APPEND registers -r${register})
 endforeach()
@@ -26,8 +27,15 @@ string(REGEX REPLACE "[ ]+\n" "\n" text "${text}")
 string(REGEX REPLACE "\n\n+$" "\n" text "${text}")
 if(TITLE)
   # The first line is the header, the last the footer; blank lines around them go too.
-  string(REGEX REPLACE "^[^\n]*\n\n*" "" text "${text}")
-  string(REGEX REPLACE "\n*[^\n]*\n$" "\n" text "${text}")
+  # (Cut by position: REGEX REPLACE would take ^ as the start of every match.)
+  string(FIND "${text}" "\n" first)
+  math(EXPR first "${first} + 1")
+  string(SUBSTRING "${text}" ${first} -1 text)
+  string(STRIP "${text}" text)
+  string(FIND "${text}" "\n" last REVERSE)
+  string(SUBSTRING "${text}" 0 ${last} text)
+  string(STRIP "${text}" text)
+  string(APPEND text "\n")
   string(LENGTH "${TITLE}" length)
   string(REPEAT "=" ${length} rule)
   set(text "${TITLE}\n${rule}\n\n${text}")

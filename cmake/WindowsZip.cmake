@@ -20,7 +20,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DGROFF=${VINTREL_GROFF} -DPAGE=${VINTREL_MAN_PAGE} -DOUTPUT=${VINTREL_WINDOWS_MANUAL}
           -DREGISTERS=windows=1 -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
   COMMAND ${CMAKE_COMMAND} -DGROFF=${VINTREL_GROFF} -DPAGE=${VINTREL_MAN_PAGE} -DOUTPUT=${VINTREL_WINDOWS_README}
-          "-DREGISTERS=windows=1\;readme=1" "-DTITLE=Vintrel ${PROJECT_VERSION} for Windows"
+          -DREGISTERS=windows=1,readme=1 "-DTITLE=Vintrel ${PROJECT_VERSION} for Windows"
           -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
   DEPENDS ${VINTREL_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
   COMMENT "Rendering the Windows manual and README"
