@@ -5,7 +5,8 @@
 #   target package       the Debian package <package dir>/vintrel_<version>_<arch>.deb
 #                        (`make package` builds it with Debian's compiler flags)
 #   target man-text      the manual page as plain text with CR LF line ends,
-#                        <build>/vintrel.txt
+#                        <build>/vintrel.txt (the Linux page; the zip's
+#                        Windows texts: WindowsZip.cmake)
 #
 # Included at the end of the top-level CMakeLists.txt, after the program's
 # own install rule.
@@ -85,6 +86,10 @@ if(VINTREL_TESTS)
                    ${VINTREL_MAN_PAGE} ${PROJECT_VERSION} ${VINTREL_DEB_FILES}/changelog)
   add_test(NAME packaging.bash_completion
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh ${VINTREL_COMPLETION})
+  # The manual's Linux examples, run with the program just built.
+  add_test(NAME packaging.doc_examples
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/doc_examples_test.sh linux ${VINTREL_MAN_PAGE}
+                   ${PROJECT_SOURCE_DIR}/examples $<TARGET_FILE:vintrel>)
 endif()
 
 # --- The Debian package --------------------------------------------------------

@@ -48,6 +48,8 @@ nl=$'\n'
 check "folders first" "logs${nl}lost" vintrel ""
 check "folders by prefix" "logs" vintrel "log"
 check "folders below" "logs/Plant 2${nl}logs/SYS-A" vintrel "logs/"
+check "help and version" "--help${nl}--version" vintrel "-"
+check "version by prefix" "--version" vintrel "--v"
 check "layouts" "0${nl}1" vintrel logs ""
 check "one layout" "1" vintrel logs "1"
 check "no day offered" "" vintrel logs 0 ""
