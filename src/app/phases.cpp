@@ -7,12 +7,13 @@ namespace vintrel {
 
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
-                ByteTap* tap) {
+                ByteTap* tap, const std::string& earlierResult) {
   Say(kMergeStep);
   outcomes.assign(sourceList.size(), SourceOutcome{});
   FileMerge merge;
   std::vector<FileFailure> failures;
-  const MergeOpening opening = merge.Open(logfileNameType, sourceList, outputPath, access, tap, failures);
+  const MergeOpening opening =
+      merge.Open(logfileNameType, sourceList, outputPath, access, tap, failures, earlierResult);
   SayFailures(failures);
   if (opening == MergeOpening::kNoSources) SayNoLogfiles();
   if (opening != MergeOpening::kOpen) return false;

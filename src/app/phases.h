@@ -18,10 +18,11 @@ struct DuplicateScan;
 /// errors. False when the list is empty ("No logfiles to merge found!"), no
 /// source can be opened, the output cannot be created, or an error lost
 /// entries. `outcomes` receives one per source; `tap`, when given, is fed
-/// every byte of the merged file.
+/// every byte of the merged file. `earlierResult`, when not empty, is the
+/// day's earlier merged file whose other systems' entries are carried over.
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
-                ByteTap* tap = nullptr);
+                ByteTap* tap = nullptr, const std::string& earlierResult = std::string());
 
 /// Moves the file at `outputPath` to its backup and writes at `outputPath`
 /// every distinct trimmed line once (see DuplicateRemoval), telling each step

@@ -10,6 +10,7 @@
 #include "dedup/dedup.h"
 #include "dedup/line_scan.h"
 #include "discovery/search.h"
+#include "merge/earlier_result.h"
 #include "platform/file.h"
 #include "platform/locale.h"
 #include "platform/process.h"
@@ -36,6 +37,21 @@ platform::FolderHold HoldOutputFolder(const std::string& folder) {
     case platform::HoldStatus::kFailed: SayNoHold(folder, errorCode); break;
   }
   return hold;
+}
+
+// A rerun of the day, after /delsource took the logs that an earlier run
+// merged, must not lose what only the earlier result still holds. Its
+// merged form is read during the merge; kept as the backup, it stays until
+// the new merged file takes its place.
+std::string EarlierResultToCarry(const RunState& state) {
+  if (!platform::FileExists(state.outputPath)) return std::string();
+  const std::string backup = BackupPath(state.outputPath);
+  const bool backedUp = platform::FileExists(backup);
+  if (!IsResultOfTheDay(state.outputPath, backedUp ? backup : state.outputPath, state.filterDate)) {
+    return std::string();
+  }
+  if (!backedUp && !platform::RenameReplacing(state.outputPath, backup)) return std::string();
+  return backup;
 }
 
 bool IsVersionRequest(const std::string& arg) { return arg == "--version" || arg == "-V"; }
@@ -108,6 +124,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The output of an earlier run of the day may match the search; merging
     // it into itself would empty it.
     LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
+    const std::string earlierResult = state.sourceList.empty() ? std::string() : EarlierResultToCarry(state);
     // The result may be read by no one who may not read every source.
     platform::FileAccess access;
     uint64_t expectedBytes = 0;
@@ -115,13 +132,14 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
       platform::NarrowAccess(access, source);
       expectedBytes += platform::FileSizeAt(source);
     }
+    if (!earlierResult.empty()) expectedBytes += platform::FileSizeAt(earlierResult);
     // The repeated lines are found, and the reduced file written, while the
     // merge writes, on the other processor; the duplicate removal then only
     // names the files.
     DuplicateScan scan;
     StartDuplicateScan(scan, expectedBytes, outputFolder, access);
-    const bool merged =
-        MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes, &scan.tap);
+    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
+                                   &scan.tap, earlierResult);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

@@ -70,6 +70,20 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   return true;
 }
 
+// Splits a merged line into its system's name and the line as logged; false
+// for a line that is no entry of a system the cursor is to keep.
+bool TakeSystemName(const SourceCursor& cursor, std::string_view& line) {
+  const std::size_t tab = FindChar(line, '\t');
+  if (tab == std::string_view::npos) return false;
+  const std::string_view name = line.substr(0, tab);
+  line.remove_prefix(tab + 1);
+  if (cursor.passedOver == nullptr) return true;
+  for (const std::string& passed : *cursor.passedOver) {
+    if (passed == name) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second) {
@@ -107,13 +121,17 @@ bool ReadNextEntry(SourceCursor& cursor) {
 
   // The line is read straight behind the system name: the merged line needs
   // no copy of its own.
-  cursor.mergedLine.assign(cursor.systemName);
-  cursor.mergedLine.push_back('\t');
+  cursor.mergedLine.clear();
+  if (!cursor.namedLines) {
+    cursor.mergedLine.assign(cursor.systemName);
+    cursor.mergedLine.push_back('\t');
+  }
   const std::size_t prefix = cursor.mergedLine.size();
   for (;;) {
     cursor.mergedLine.resize(prefix);
     if (!cursor.file.ReadLineAppend(cursor.mergedLine)) break;
-    const std::string_view line(cursor.mergedLine.data() + prefix, cursor.mergedLine.size() - prefix);
+    std::string_view line(cursor.mergedLine.data() + prefix, cursor.mergedLine.size() - prefix);
+    if (cursor.namedLines && !TakeSystemName(cursor, line)) continue;
     if (!RecognizeEntry(cursor, line, conventions)) {
       if (!cursor.sawText && !TrimView(line).empty()) cursor.sawText = true;
       continue;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "merge/date_time.h"
 #include "text/text_file.h"
@@ -53,6 +54,12 @@ struct SourceCursor {
 
   // Conventions for dates and times; null means the user's.
   const DateConventions* conventions = nullptr;
+
+  // A merged file read again: each line begins with its system's name and a
+  // TAB, and is merged as it stands; the entries of the systems in
+  // `passedOver` (when given) are left out.
+  bool namedLines = false;
+  const std::vector<std::string>* passedOver = nullptr;
 
   // Reused between calls so that reading allocates nothing per line.
   std::string lastDateText;

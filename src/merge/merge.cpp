@@ -14,11 +14,6 @@ constexpr std::size_t kSourceBufferBudget = 8 << 20;
 constexpr std::size_t kMinSourceBuffer = 16 << 10;
 constexpr std::size_t kMaxSourceBuffer = 256 << 10;
 
-constexpr std::string_view kHeading =
-    "Orlavi: Version 2, 3, 1, 0\n"
-    "\n"
-    "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
-
 FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const TextFile& file) {
   FileFailure failure;
   failure.kind = kind;
@@ -31,11 +26,25 @@ FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const Tex
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                             std::vector<FileFailure>& failures) {
-  sourceList_ = &sourceList;
+                             std::vector<FileFailure>& failures, const std::string& earlierResult) {
+  paths_ = sourceList;
+  sourceCount_ = sourceList.size();
   outputPath_ = outputPath;
-  cursors_ = std::vector<SourceCursor>(sourceList.size());
+  cursors_ = std::vector<SourceCursor>(sourceList.size() + (earlierResult.empty() ? 0 : 1));
   if (sourceList.empty()) return MergeOpening::kNoSources;
+  // Its entries exist nowhere else once the output is rewritten: without
+  // them there is no merge.
+  if (!earlierResult.empty()) {
+    SourceCursor& earlier = cursors_.back();
+    paths_.push_back(earlierResult);
+    OpenFailure failure;
+    if (!earlier.file.OpenForReading(earlierResult, failure)) {
+      failures.push_back(std::move(failure));
+      return MergeOpening::kEarlierFailed;
+    }
+    earlier.namedLines = true;
+    earlier.passedOver = &passedOver_;
+  }
 
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
@@ -54,6 +63,7 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
     }
     cursor.file.AdoptByteOrderMark();
     cursor.systemName = GetSystemName(cursor.file.FullPath(), logfileNameType);
+    passedOver_.push_back(cursor.systemName);
     if (output_.IsOpen()) continue;
     OpenFailure outputFailure;
     if (!output_.OpenForWriting(outputPath, outputFailure, access)) {
@@ -61,13 +71,14 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
       return MergeOpening::kOutputFailed;
     }
     if (tap != nullptr) output_.AttachTap(*tap);
-    output_.WriteText(kHeading);
+    output_.WriteText(kMergedHeading);
   }
   return output_.IsOpen() ? MergeOpening::kOpen : MergeOpening::kNoSourceOpened;
 }
 
 bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures) {
-  outcomes.assign(cursors_.size(), SourceOutcome{});
+  const std::size_t sourceCount = sourceCount_;
+  outcomes.assign(sourceCount, SourceOutcome{});
   bool readFailed = false;
   // A source counts as merged once it has been read to its end without error.
   const auto advance = [&](std::size_t i) {
@@ -75,9 +86,9 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
     const bool wasOpen = cursor.file.IsOpen();
     if (ReadNextEntry(cursor) || !wasOpen) return;
     if (cursor.file.Error() != 0) {
-      failures.push_back(IoFailure(FileFailure::Kind::kRead, (*sourceList_)[i], cursor.file));
+      failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursor.file));
       readFailed = true;
-    } else {
+    } else if (i < outcomes.size()) {
       outcomes[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
     }
   };
@@ -109,7 +120,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   if (!output_.Close()) {
     failures.push_back(IoFailure(FileFailure::Kind::kWrite, outputPath_, output_));
     ok = false;
-    outcomes.assign(cursors_.size(), SourceOutcome{});
+    outcomes.assign(sourceCount, SourceOutcome{});
   }
   for (SourceCursor& cursor : cursors_) cursor.file.Close();
   return ok;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "merge/entry.h"
@@ -13,6 +14,12 @@
 namespace vintrel {
 
 struct ByteTap;
+
+/// The first lines of every merged file.
+inline constexpr std::string_view kMergedHeading =
+    "Orlavi: Version 2, 3, 1, 0\n"
+    "\n"
+    "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
 
 /// What the merge made of one source.
 struct SourceOutcome {
@@ -27,6 +34,7 @@ enum class MergeOpening {
   kNoSources,       // the list is empty
   kNoSourceOpened,  // every source failed to open
   kOutputFailed,    // the merged file could not be created
+  kEarlierFailed,   // the earlier result to carry over could not be opened
 };
 
 /// One merge of a day's sources into the merged file, in two steps, so that
@@ -38,9 +46,11 @@ class FileMerge {
   /// writes its heading; `tap`, when given, is fed every byte of it. Each
   /// file that cannot be opened is appended to `failures`, in the order
   /// tried. An existing output is left untouched unless a source opened.
+  /// `earlierResult`, when not empty, is an earlier merged file of the day:
+  /// its entries of systems that no open source stands for are merged too.
   MergeOpening Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                     const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                    std::vector<FileFailure>& failures);
+                    std::vector<FileFailure>& failures, const std::string& earlierResult = std::string());
 
   /// Writes every entry of every open source in time order, each behind its
   /// system name, and closes every file. Read and write errors are appended
@@ -49,8 +59,10 @@ class FileMerge {
   bool Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures);
 
  private:
-  std::vector<SourceCursor> cursors_;
-  const std::vector<std::string>* sourceList_ = nullptr;
+  std::vector<SourceCursor> cursors_;  // the sources', then the earlier result's
+  std::vector<std::string> paths_;     // of each cursor
+  std::size_t sourceCount_ = 0;
+  std::vector<std::string> passedOver_;
   std::string outputPath_;
   TextFile output_;
 };

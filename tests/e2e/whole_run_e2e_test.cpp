@@ -177,6 +177,55 @@ TEST(WholeRunEndToEndTest, FailedPhasesKeepEverySourceAndTheMergedFile) {
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
 }
 
+// The nightly run with /delsource merged three systems while the fourth's
+// log was held; the rerun by hand must add the fourth, not drop the three.
+TEST(WholeRunEndToEndTest, RerunOfTheDayKeepsWhatOnlyTheEarlierResultHolds) {
+  TempDir dir;
+  const std::string logs[] = {"A", "B", "C", "D"};
+  for (int i = 0; i < 4; ++i) {
+    WriteFile(dir.Path(logs[i] + "/20190524.log"), "2019-05-24\t1" + std::to_string(i) + ":00:00,0\t" + logs[i] +
+                                                       "\r\n" + "2019-05-24\t2" + std::to_string(i) +
+                                                       ":00:00,0\tsame\r\n");
+  }
+  {
+    const HeldForWriting writer(dir.Path("D/20190524.log"));
+    ASSERT_TRUE(writer.ok());
+    ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+    ASSERT_EQ(r.status, ExitStatus(-5)) << r.out << r.err;
+  }
+  ASSERT_FALSE(FileExists(dir.Path("A/20190524.log")));
+  const std::string whole = kHeading +
+                            "A\t2019-05-24\t10:00:00,0\tA\r\nB\t2019-05-24\t11:00:00,0\tB\r\n"
+                            "C\t2019-05-24\t12:00:00,0\tC\r\nD\t2019-05-24\t13:00:00,0\tD\r\n"
+                            "A\t2019-05-24\t20:00:00,0\tsame\r\nB\t2019-05-24\t21:00:00,0\tsame\r\n"
+                            "C\t2019-05-24\t22:00:00,0\tsame\r\nD\t2019-05-24\t23:00:00,0\tsame\r\n";
+  // Again, and once more with the output as the only earlier file: the
+  // systems that still have a log are taken from it, never twice.
+  for (bool withBackup : {true, false}) {
+    if (!withBackup) std::filesystem::remove(FsPath(dir.Path("out.bak")));
+    ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), whole) << withBackup;
+  }
+}
+
+// Another day's result, or a file that is none, at the output name is
+// replaced as it always was: a nightly job with a fixed name goes on.
+TEST(WholeRunEndToEndTest, OtherOutputIsReplacedWhole) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190523.log"), "2019-05-23\t10:00:00,0\told\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t10:00:00,0\tnew\r\n");
+  ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190523", "out.txt"}).status, 0);
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "B\t2019-05-24\t10:00:00,0\tnew\r\n");
+  WriteFile(dir.Path("out.txt"), "A\t2019-05-24\t09:00:00,0\tnot a result\r\n");
+  std::filesystem::remove(FsPath(dir.Path("out.bak")));
+  r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "B\t2019-05-24\t10:00:00,0\tnew\r\n");
+}
+
 // A log its writer still holds open is skipped, and kept by /delsource.
 TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
   TempDir dir;
