@@ -75,23 +75,6 @@ TEST_F(SearchTest, TrimsOnlyTheBaseFolder) {
   }
 }
 
-TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
-  Touch("~TmpRemote/20190524.log");
-  Touch("a/~TmpRemote/b/20190524.log");
-  Touch("a/~tmpremote/20190524.log");
-  Touch("~TmpRemote2/20190524.log");
-  Touch("~TmpRemote.log");  // a file of that name is no folder to skip, and no source
-
-  SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 4u);
-
-  // The base folder itself is searched whatever its name.
-  result = Search(At("~TmpRemote"));
-  EXPECT_EQ(result.sources, AtAll({"~TmpRemote/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 1u);
-}
-
 TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
   Touch("sys/20190524.log");
   ASSERT_EQ(symlink("..", At("sys/up").c_str()), 0);
@@ -116,14 +99,19 @@ TEST_F(SearchTest, UnreadableFolderContributesNothing) {
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     std::vector<std::string> sources;
-    // The unreadable folder is entered too.
-    if (SearchFiles(At(""), kDay, sources).foldersEntered != 4) _exit(3);
+    // The unreadable folder is entered too, and told.
+    const SearchReport report = SearchFiles(At(""), kDay, sources);
+    if (report.foldersEntered != 4) _exit(3);
+    if (report.failures.size() != 1 || report.failures[0].path != At("b") ||
+        report.failures[0].reason != platform::OpenStatus::kAccessDenied || !report.missedBelow) {
+      _exit(4);
+    }
     _exit(sources == AtAll({"a/20190524.log", "c/20190524.log"}) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges, 3: wrong folders";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong sources, 2: could not drop privileges, 3: wrong folders, 4: not told";
 }
 
 TEST_F(SearchTest, FindsFilesInVeryDeepTrees) {

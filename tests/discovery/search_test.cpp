@@ -11,6 +11,23 @@
 namespace vintrel {
 namespace {
 
+TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
+  Touch("~TmpRemote/20190524.log");
+  Touch("a/~TmpRemote/b/20190524.log");
+  Touch("a/~tmpremote/20190524.log");
+  Touch("~TmpRemote2/20190524.log");
+  Touch("~TmpRemote.log");  // a file of that name is no folder to skip, and no source
+
+  SearchResult result = Search(At(""));
+  EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 4u);
+
+  // The base folder itself is searched whatever its name.
+  result = Search(At("~TmpRemote"));
+  EXPECT_EQ(result.sources, AtAll({"~TmpRemote/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 1u);
+}
+
 TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   Touch("1/20190524.log");
   Touch("20190524 - B.log");
