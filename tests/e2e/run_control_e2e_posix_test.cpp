@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
+#include "support/fault_support.h"
 #include "support/test_support_posix.h"
 
 namespace vintrel::test {
@@ -121,6 +123,27 @@ TEST(RunControlEndToEndTest, FailureWaitsForOneKeyOnTheTerminal) {
   const std::string after = ReadUntil(master, "\x01never");
   EXPECT_EQ(after.find('k'), std::string::npos) << "the key was echoed";
   close(master);
+}
+
+// A second run on a folder that another run holds says that it waits, and
+// goes on once the hold is free.
+TEST(RunControlEndToEndTest, RunOnAHeldFolderSaysItWaits) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  platform::FolderHold hold;
+  int errorCode = 0;
+  ASSERT_EQ(platform::TryHoldFolder(dir.root + "/", hold, errorCode), platform::HoldStatus::kHeld) << errorCode;
+  ProgramRun run;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(run, {dir.root, "0", "20190524", "out.txt"}, {}, reason)) << reason;
+  const std::string line = "-> Waiting for another run on " + dir.root + "/...\n";
+  const std::string seen = ReadUntil(run.out, line);
+  ASSERT_EQ(seen, line);
+  EXPECT_FALSE(FileExists(dir.Path("out.txt")));
+  platform::ReleaseFolder(hold);
+  const ProcessResult r = FinishRun(run);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(FileExists(dir.Path("out.txt")));
 }
 
 // With standard output in a pipe ("vintrel ... | tail -1") the prompt cannot
