@@ -354,8 +354,17 @@ HoldStatus TryHoldFolder(const std::string& folder, FolderHold& hold, int& error
   const HANDLE handle = OpenToAsk(folder);
   if (handle == INVALID_HANDLE_VALUE) {
     errorCode = LastError();
-    return errorCode == ERROR_FILE_NOT_FOUND || errorCode == ERROR_PATH_NOT_FOUND ? HoldStatus::kMissing
-                                                                                  : HoldStatus::kFailed;
+    // No folder there to hold: the merge tells that the output cannot be written.
+    switch (errorCode) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:  // a file's name with a separator behind it
+      case ERROR_DIRECTORY:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME: return HoldStatus::kMissing;
+      default: return HoldStatus::kFailed;
+    }
   }
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;

@@ -14,13 +14,13 @@ namespace {
 TEST_F(SearchTest, SkipsTmpRemoteFoldersBelowTheBase) {
   Touch("~TmpRemote/20190524.log");
   Touch("a/~TmpRemote/b/20190524.log");
-  Touch("a/~tmpremote/20190524.log");
+  Touch("c/~tmpremote/20190524.log");  // in a folder of its own: Windows would take it for the one in a/
   Touch("~TmpRemote2/20190524.log");
   Touch("~TmpRemote.log");  // a file of that name is no folder to skip, and no source
 
   SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, AtAll({"a/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 4u);
+  EXPECT_EQ(result.sources, AtAll({"c/~tmpremote/20190524.log", "~TmpRemote2/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 5u);
 
   // The base folder itself is searched whatever its name.
   result = Search(At("~TmpRemote"));
