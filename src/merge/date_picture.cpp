@@ -140,6 +140,27 @@ int ReadDesignator(std::string_view text, std::size_t& at, const DateConventions
   return found;
 }
 
+// A weekday's name: letters of any script up to the next blank, digit or
+// ASCII punctuation. The stamp's day says which day it is.
+bool SkipWeekday(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text.size() && BlankLength(text, at) == 0 && !IsAsciiDigit(text[at]) && !IsAsciiPunct(text[at])) ++at;
+  return at > start;
+}
+
+// A zone's name ("UTC", "CEST") or offset ("+0100", "-05:00"). Every stamp of
+// a log carries the same one, so the time is taken as written.
+bool SkipZone(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    ++at;
+    while (at < text.size() && (IsAsciiDigit(text[at]) || text[at] == ':')) ++at;
+    return at > start + 1;
+  }
+  while (at < text.size() && IsAsciiLetter(text[at])) ++at;
+  return at > start;
+}
+
 struct Fields {
   int year = -1;
   int yearDigits = 0;
@@ -178,6 +199,8 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
           ok = fields.designator >= 0;
         }
         break;
+      case PictureField::kWeekday: ok = SkipWeekday(text, at); break;
+      case PictureField::kZone: ok = SkipZone(text, at); break;
       case PictureField::kUnreadable: ok = false; break;
     }
     if (!ok) return false;

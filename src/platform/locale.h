@@ -27,7 +27,9 @@ enum class PictureField : uint8_t {
   kMinute,      // 0-59
   kSecond,      // 0-59
   kDesignator,  // the AM or PM designator
-  kUnreadable,  // weekday names, eras, zones: the picture reads nothing
+  kWeekday,     // a weekday's name, passed over
+  kZone,        // a zone's name or offset ("UTC", "+0100"), passed over
+  kUnreadable,  // eras and the like: the picture reads nothing
 };
 
 struct PictureToken {

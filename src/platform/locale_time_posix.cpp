@@ -71,6 +71,10 @@ void AppendFormat(std::string_view format, std::string_view ampmFormat, int dept
           AppendFormat("%I:%M:%S %p", {}, depth + 1, picture);
         }
         break;
+      case 'a':
+      case 'A': AddField(picture, PictureField::kWeekday); break;
+      case 'z':
+      case 'Z': AddField(picture, PictureField::kZone); break;
       case 'n': AddLiteral(picture, "\n"); break;
       case 't': AddLiteral(picture, "\t"); break;
       case '%': AddLiteral(picture, "%"); break;

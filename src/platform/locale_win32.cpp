@@ -26,7 +26,7 @@ void AddLiteral(Picture& picture, std::wstring_view text) {
 
 PictureField FieldOf(wchar_t letter, std::size_t count) {
   switch (letter) {
-    case L'd': return count <= 2 ? PictureField::kDay : PictureField::kUnreadable;  // ddd: the weekday
+    case L'd': return count <= 2 ? PictureField::kDay : PictureField::kWeekday;
     case L'M': return count <= 2 ? PictureField::kMonth : PictureField::kMonthName;
     case L'y': return PictureField::kYear;
     case L'H': return PictureField::kHour24;

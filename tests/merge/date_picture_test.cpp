@@ -95,6 +95,14 @@ TEST(ReadDateByPictureTest, FieldsAndLiteralsAsWritten) {
       {"de-DE", named, "1-m\xC3\xA4r-2020", true, 2020, 3, 1},
       {"de-DE", named, "24-May-2019", true, 2019, 5, 24},
       {"de-DE", named, "24-Maybe-2019", false},
+      {"zh-HK",
+       MakePicture({kYear, "\xE5\xB9\xB4", kMonth, "\xE6\x9C\x88", kDay, "\xE6\x97\xA5 ", PictureField::kWeekday}),
+       "2019\xE5\xB9\xB4"
+       "05\xE6\x9C\x88"
+       "24\xE6\x97\xA5 \xE6\x98\x9F\xE6\x9C\x9F\xE4\xBA\x94",
+       true, 2019, 5, 24},
+      {"ms-MY", MakePicture({PictureField::kWeekday, " ", kDay, " ", kMonthName, " ", kYear}), "Jumaat 24 May 2019",
+       true, 2019, 5, 24},
       {"any", MakePicture({kDay, ".", PictureField::kUnreadable, kMonth, ".", kYear}), "24.05.2019", false},
       {"none", Picture(), "24.05.2019", false},
   };
@@ -171,6 +179,11 @@ TEST(ReadTimeByPictureTest, DesignatorsAndLiteralsWhereThePictureHasThem) {
        "02\xE7\xA7\x92",
        true, 9, 1, 2},
       {"sv-SE", noSeconds, none, "13:01", true, 13, 1, 0},
+      {"zh-SG", MakePicture({kHour24, ":", kMinute, ":", kSecond, " ", PictureField::kZone}), none, "13:01:02 UTC",
+       true, 13, 1, 2},
+      {"nb-NO", MakePicture({"kl. ", kHour24, ".", kMinute, " ", PictureField::kZone}), none, "kl. 13.01 +0000", true,
+       13, 1, 0},
+      {"nb-NO", MakePicture({"kl. ", kHour24, ".", kMinute, " ", PictureField::kZone}), none, "kl. 13.01 +", false},
       {"sv-SE", noSeconds, none, "13:01:02", false},
       {"any", designatorLast, none, "13:01:02", false},  // no designators, still a 12-hour clock
   };

@@ -116,14 +116,14 @@ TEST(LocaleTest, PicturesFromTheFormats) {
         {F::kLiteral, "%"}}},
       {"%a %e %b %Ey",
        "",
-       {{F::kUnreadable, ""},
+       {{F::kWeekday, ""},
         {F::kLiteral, " "},
         {F::kDay, ""},
         {F::kLiteral, " "},
         {F::kMonthName, ""},
         {F::kLiteral, " "},
         {F::kYear, ""}}},
-      {"%X %Z", "", {{F::kUnreadable, ""}, {F::kLiteral, " "}, {F::kUnreadable, ""}}},
+      {"%X %Z", "", {{F::kUnreadable, ""}, {F::kLiteral, " "}, {F::kZone, ""}}},
       {"", "", {}},
   };
   for (const Row& row : rows) {
