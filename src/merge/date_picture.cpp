@@ -142,10 +142,13 @@ int ReadDesignator(std::string_view text, std::size_t& at, const DateConventions
 
 // A weekday's name: letters of any script up to the next blank, digit or
 // ASCII punctuation. The stamp's day says which day it is.
-bool SkipWeekday(std::string_view text, std::size_t& at) {
+bool SkipWeekday(std::string_view text, std::size_t& at, const PictureToken* next) {
   const std::size_t start = at;
   while (at < text.size() && BlankLength(text, at) == 0 && !IsAsciiDigit(text[at]) && !IsAsciiPunct(text[at])) ++at;
-  return at > start;
+  if (at == start) return false;
+  // An abbreviation's dot ("or.", "Fr."), unless the picture writes one itself.
+  if (at < text.size() && text[at] == '.' && !(next != nullptr && next->text.starts_with('.'))) ++at;
+  return true;
 }
 
 // A zone's name ("UTC", "CEST") or offset ("+0100", "-05:00"). Every stamp of
@@ -177,7 +180,8 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
   if (picture.empty()) return false;
   std::size_t at = SkipBlanks(text, 0);
   int digits = 0;
-  for (const PictureToken& token : picture) {
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const PictureToken& token = picture[i];
     bool ok = true;
     switch (token.field) {
       case PictureField::kLiteral: ok = MatchLiteral(text, at, token.text); break;
@@ -199,7 +203,9 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
           ok = fields.designator >= 0;
         }
         break;
-      case PictureField::kWeekday: ok = SkipWeekday(text, at); break;
+      case PictureField::kWeekday:
+        ok = SkipWeekday(text, at, i + 1 < picture.size() ? &picture[i + 1] : nullptr);
+        break;
       case PictureField::kZone: ok = SkipZone(text, at); break;
       case PictureField::kUnreadable: ok = false; break;
     }

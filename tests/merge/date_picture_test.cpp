@@ -103,6 +103,10 @@ TEST(ReadDateByPictureTest, FieldsAndLiteralsAsWritten) {
        true, 2019, 5, 24},
       {"ms-MY", MakePicture({PictureField::kWeekday, " ", kDay, " ", kMonthName, " ", kYear}), "Jumaat 24 May 2019",
        true, 2019, 5, 24},
+      {"eu-ES", MakePicture({PictureField::kWeekday, ", ", kYear, ".eko ", kMonthName, "ren ", kDay, "a"}),
+       "or., 2019.eko mayren 24a", true, 2019, 5, 24},
+      {"de-DE", MakePicture({PictureField::kWeekday, ". ", kDay, ".", kMonth, ".", kYear}), "Fr. 24.05.2019", true,
+       2019, 5, 24},
       {"any", MakePicture({kDay, ".", PictureField::kUnreadable, kMonth, ".", kYear}), "24.05.2019", false},
       {"none", Picture(), "24.05.2019", false},
   };
