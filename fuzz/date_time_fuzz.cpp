@@ -252,7 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     input.size -= used;
   }
 
-  CheckRoundTrip(input, conventions);
+  // The round trip writes in the order and separators alone; a picture made
+  // of any text may put its fields otherwise (day, year, month), and is then
+  // read as it says.
+  DateConventions lenient = conventions;
+  lenient.datePictures.clear();
+  lenient.timePictures.clear();
+  CheckRoundTrip(input, lenient);
 
   const std::string_view text = input.Rest();
   CheckAnyText(text, conventions);

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "merge/date_picture.h"
 #include "platform/locale.h"
+#include "text/ascii.h"
 
 namespace vintrel {
 
@@ -14,12 +16,8 @@ constexpr std::string_view kEnglishAbbrevMonths[12] = {"jan", "feb", "mar", "apr
                                                        "jul", "aug", "sep", "oct", "nov", "dec"};
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Month names of other languages carry bytes above 0x7F.
 bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -59,7 +57,7 @@ struct Scanner {
   bool Number(int& value, int& digits) {
     value = 0;
     digits = 0;
-    while (!AtEnd() && IsDigit(text[pos])) {
+    while (!AtEnd() && IsAsciiDigit(text[pos])) {
       if (digits < 9) value = value * 10 + (text[pos] - '0');
       ++digits;
       ++pos;
@@ -111,11 +109,15 @@ bool NameGap(Scanner& scan, const DateConventions& conventions) {
   return scan.pos > start;
 }
 
+bool IsName(std::string_view word, std::string_view name) {
+  name = WithoutTrailingDot(name);
+  return !name.empty() && EqualsNoCaseAscii(word, name);
+}
+
 int MonthFromName(std::string_view word, const DateConventions& conventions) {
   for (int i = 0; i < 12; ++i) {
-    std::string_view full = WithoutTrailingDot(conventions.months[i]);
-    std::string_view abbrev = WithoutTrailingDot(conventions.abbrevMonths[i]);
-    if ((!full.empty() && EqualsNoCaseAscii(word, full)) || (!abbrev.empty() && EqualsNoCaseAscii(word, abbrev)) ||
+    if (IsName(word, conventions.months[i]) || IsName(word, conventions.abbrevMonths[i]) ||
+        IsName(word, conventions.ansiMonths[i]) || IsName(word, conventions.ansiAbbrevMonths[i]) ||
         EqualsNoCaseAscii(word, kEnglishMonths[i]) || EqualsNoCaseAscii(word, kEnglishAbbrevMonths[i])) {
       return i + 1;
     }
@@ -136,17 +138,9 @@ bool ReadMonthName(Scanner& scan, const DateConventions& conventions, int& month
   return false;
 }
 
-// Two-digit years fall into 1930-2029.
 bool YearFromNumber(int value, int digits, int& year) {
-  if (digits <= 2) {
-    year = value < 30 ? 2000 + value : 1900 + value;
-    return true;
-  }
-  if (digits <= 4) {
-    year = value;
-    return true;
-  }
-  return false;
+  year = FullYear(value, digits);
+  return year >= 0;
 }
 
 bool FinishDate(int year, int month, int day, CalendarDate& date) {
@@ -255,10 +249,11 @@ bool ScanDate(Scanner& scan, const DateConventions& conventions, CalendarDate& d
 bool IsTimeSeparator(char c, const DateConventions& conventions) { return c == ':' || c == conventions.timeSeparator; }
 
 bool MatchesDesignator(std::string_view text, std::string_view englishLong, char englishShort,
-                       const std::string& localeDesignator) {
+                       std::string_view localeDesignator, std::string_view ansiDesignator) {
   if (text.size() == 1 && LowerAscii(text[0]) == LowerAscii(englishShort)) return true;
   if (EqualsNoCaseAscii(text, englishLong)) return true;
-  return !localeDesignator.empty() && EqualsNoCaseAscii(text, localeDesignator);
+  return (!localeDesignator.empty() && EqualsNoCaseAscii(text, localeDesignator)) ||
+         (!ansiDesignator.empty() && EqualsNoCaseAscii(text, ansiDesignator));
 }
 
 // A time of day from the scanner's position to the end of the text.
@@ -273,11 +268,11 @@ bool ScanTimeToEnd(Scanner& scan, const DateConventions& conventions, TimeOfDay&
   ++scan.pos;
   if (!scan.Number(minute, digits) || digits > 2) return false;
   if (!scan.AtEnd() && IsTimeSeparator(scan.Peek(), conventions) && scan.pos + 1 < scan.text.size() &&
-      IsDigit(scan.text[scan.pos + 1])) {
+      IsAsciiDigit(scan.text[scan.pos + 1])) {
     ++scan.pos;
     if (!scan.Number(second, digits) || digits > 2) return false;
     // Fractions of a second do not count here.
-    if (scan.Peek() == '.' && scan.pos + 1 < scan.text.size() && IsDigit(scan.text[scan.pos + 1])) {
+    if (scan.Peek() == '.' && scan.pos + 1 < scan.text.size() && IsAsciiDigit(scan.text[scan.pos + 1])) {
       ++scan.pos;
       int ignored = 0;
       scan.Number(ignored, digits);
@@ -289,9 +284,9 @@ bool ScanTimeToEnd(Scanner& scan, const DateConventions& conventions, TimeOfDay&
   while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
   if (!rest.empty()) {
     bool pm = false;
-    if (MatchesDesignator(rest, "pm", 'p', conventions.pm)) {
+    if (MatchesDesignator(rest, "pm", 'p', conventions.pm, conventions.ansiPm)) {
       pm = true;
-    } else if (!MatchesDesignator(rest, "am", 'a', conventions.am)) {
+    } else if (!MatchesDesignator(rest, "am", 'a', conventions.am, conventions.ansiAm)) {
       return false;
     }
     if (hour > 12) return false;
@@ -322,12 +317,22 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+int FullYear(int value, int digits) {
+  if (digits <= 2) return value < 30 ? 2000 + value : 1900 + value;
+  return digits <= 4 ? value : -1;
+}
+
 const DateConventions& UserDateConventions() {
   static const DateConventions conventions = platform::ReadDateConventions();
   return conventions;
 }
 
 bool ParseDateText(std::string_view text, const DateConventions& conventions, CalendarDate& date) {
+  // The user's own pictures first; what they do not read, the lenient
+  // scan below may still read.
+  for (const platform::Picture& picture : conventions.datePictures) {
+    if (ReadDateByPicture(text, picture, conventions, date)) return true;
+  }
   Scanner scan{text};
   CalendarDate found;
   if (!ScanDate(scan, conventions, found)) return false;
@@ -346,8 +351,8 @@ bool ParseDateText(std::string_view text, const DateConventions& conventions, Ca
 bool ParseTimeText(std::string_view text, const DateConventions& conventions, TimeOfDay& time) {
   // Nearly every log line carries "hh:mm:ss"; read by hand, it costs a tenth
   // of the scan, which gives the same fields for it.
-  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && IsDigit(text[0]) && IsDigit(text[1]) &&
-      IsDigit(text[3]) && IsDigit(text[4]) && IsDigit(text[6]) && IsDigit(text[7])) {
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) &&
+      IsAsciiDigit(text[3]) && IsAsciiDigit(text[4]) && IsAsciiDigit(text[6]) && IsAsciiDigit(text[7])) {
     const int hour = (text[0] - '0') * 10 + (text[1] - '0');
     const int minute = (text[3] - '0') * 10 + (text[4] - '0');
     const int second = (text[6] - '0') * 10 + (text[7] - '0');
@@ -357,6 +362,9 @@ bool ParseTimeText(std::string_view text, const DateConventions& conventions, Ti
       time.second = second;
       return true;
     }
+  }
+  for (const platform::Picture& picture : conventions.timePictures) {
+    if (ReadTimeByPicture(text, picture, conventions, time)) return true;
   }
   Scanner scan{text};
   TimeOfDay found;

@@ -17,6 +17,10 @@ const DateConventions& UserDateConventions();
 /// Days of `month` (1-12) in `year`, by the Gregorian rule.
 int DaysInMonth(int year, int month);
 
+/// The year that a number of `digits` digits writes: two-digit years fall
+/// into 1930-2029; -1 for more than four digits.
+int FullYear(int value, int digits);
+
 struct CalendarDate {
   int year = 0;
   int month = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vintrel::platform {
 
@@ -13,10 +15,42 @@ void AdoptUserLocale();
 /// Order of day, month and year in the user's short date format.
 enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };
 
+/// What one token of a date or time picture stands for.
+enum class PictureField : uint8_t {
+  kLiteral,     // `text`, as written
+  kDay,         // 1-31, one or two digits
+  kMonth,       // 1-12, one or two digits
+  kMonthName,   // a full or abbreviated month name
+  kYear,        // one to four digits; one or two take a century
+  kHour24,      // 0-23
+  kHour12,      // 1-12, made 0-23 by a designator
+  kMinute,      // 0-59
+  kSecond,      // 0-59
+  kDesignator,  // the AM or PM designator
+  kWeekday,     // a weekday's name, passed over
+  kZone,        // a zone's name or offset ("UTC", "+0100"), passed over
+  kUnreadable,  // eras and the like: the picture reads nothing
+};
+
+struct PictureToken {
+  PictureField field = PictureField::kLiteral;
+  std::string text;  // the literal; empty for every other field
+
+  bool operator==(const PictureToken&) const = default;
+};
+
+/// The tokens of one picture in the order in which it writes them. A picture
+/// with an unreadable token still tells the order of the fields.
+using Picture = std::vector<PictureToken>;
+
 /// How the user's locale writes dates and times: what a reader of dates and
 /// times in that locale needs to know. Texts are UTF-8 (or the locale's own
 /// encoding where that is not UTF-8).
 struct DateConventions {
+  // The pictures the locale writes with, most used first.
+  std::vector<Picture> datePictures;
+  std::vector<Picture> timePictures;
+  // What the lenient reading needs, taken from the pictures.
   DateOrder order = DateOrder::kMonthDayYear;
   char dateSeparator = '/';
   char timeSeparator = ':';
@@ -24,7 +58,17 @@ struct DateConventions {
   std::string pm;
   std::array<std::string, 12> months;        // full month names
   std::array<std::string, 12> abbrevMonths;  // abbreviated month names
+  // The same names in the system's ANSI code page where that spells them
+  // otherwise (Windows programs write their logs in it); empty elsewhere.
+  std::string ansiAm;
+  std::string ansiPm;
+  std::array<std::string, 12> ansiMonths;
+  std::array<std::string, 12> ansiAbbrevMonths;
 };
+
+/// Sets the order and the two separators of `conventions` from its first
+/// date and time pictures; leaves the defaults where a picture names no order.
+void TakeOrderFromPictures(DateConventions& conventions);
 
 /// The process locale's conventions (after AdoptUserLocale).
 DateConventions ReadDateConventions();

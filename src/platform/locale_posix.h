@@ -6,9 +6,14 @@
 
 namespace vintrel::platform {
 
-/// The order and separators that strftime-style formats such as "%d.%m.%Y"
-/// and "%H:%M:%S" write; the C locale's where a format names no order.
-/// POSIX only: other systems state their conventions in their own terms.
-DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat);
+/// The picture that a strftime-style format such as "%d.%m.%Y" or
+/// "%H時%M分%S秒" writes with; %r stands for `ampmFormat` (or "%I:%M:%S %p").
+/// POSIX only: other systems state their pictures in their own terms.
+Picture PictureFromFormat(std::string_view format, std::string_view ampmFormat = {});
+
+/// The pictures, order and separators of a locale with these formats; the C
+/// locale's order and separators where a format names none.
+DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat,
+                                       std::string_view ampmFormat = {});
 
 }  // namespace vintrel::platform

@@ -6,109 +6,105 @@ namespace vintrel::platform {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiPunct(char c) { return c > ' ' && c < 0x7F && !IsDigit(c) && !IsAsciiLetter(c); }
-
 std::string Item(nl_item item) {
   const char* value = nl_langinfo(item);
   return value != nullptr ? std::string(value) : std::string();
 }
 
-void ParseFormatOrder(std::string_view format, int& dayAt, int& monthAt, int& yearAt, char& separator) {
-  int field = 0;
-  bool separator_found = false;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%') {
-      if (!separator_found && field > 0 && IsAsciiPunct(c)) {
-        separator = c;
-        separator_found = true;
-      }
-      continue;
-    }
-    ++i;
-    while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_' ||
-                                 format[i] == '0' || format[i] == '^' || format[i] == '#')) {
-      ++i;
-    }
-    if (i >= format.size()) break;
-    switch (format[i]) {
-      case 'd':
-      case 'e':
-        if (dayAt < 0) dayAt = field++;
-        break;
-      case 'm':
-      case 'b':
-      case 'B':
-      case 'h':
-        if (monthAt < 0) monthAt = field++;
-        break;
-      case 'y':
-      case 'Y':
-      case 'G':
-        if (yearAt < 0) yearAt = field++;
-        break;
-      case 'F':
-        yearAt = field++;
-        monthAt = field++;
-        dayAt = field++;
-        if (!separator_found) separator = '-';
-        separator_found = true;
-        break;
-      case 'D':
-        monthAt = field++;
-        dayAt = field++;
-        yearAt = field++;
-        if (!separator_found) separator = '/';
-        separator_found = true;
-        break;
-      default: break;
-    }
-  }
+void AddLiteral(Picture& picture, std::string_view text) {
+  if (text.empty()) return;
+  if (picture.empty() || picture.back().field != PictureField::kLiteral) picture.push_back({});
+  picture.back().text.append(text);
 }
 
-char TimeSeparatorOf(std::string_view format) {
-  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    std::size_t j = i + 1;
-    while (j < format.size() && (format[j] == 'O' || format[j] == '-' || format[j] == '_' || format[j] == '0')) {
-      ++j;
+void AddField(Picture& picture, PictureField field) { picture.push_back({field, {}}); }
+
+// `format` in strftime's terms appended to `picture`; `ampmFormat` is what %r
+// stands for.
+void AppendFormat(std::string_view format, std::string_view ampmFormat, int depth, Picture& picture) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const std::size_t literalStart = i;
+    while (i < format.size() && format[i] != '%') ++i;
+    AddLiteral(picture, format.substr(literalStart, i - literalStart));
+    if (i + 1 >= format.size()) {
+      if (i < format.size()) AddLiteral(picture, "%");
+      return;
     }
-    if (j >= format.size()) break;
-    char c = format[j];
-    if (c == 'T' || c == 'R' || c == 'r') return ':';
-    if (c == 'H' || c == 'I' || c == 'k' || c == 'l') {
-      if (j + 1 < format.size() && IsAsciiPunct(format[j + 1]) && format[j + 1] != '%') {
-        return format[j + 1];
-      }
-      return ':';
+    ++i;
+    // Flags, widths and the E and O modifiers change only how a field is
+    // written; a text in other digits than ASCII ones is left to the lenient
+    // reading, which does not read it either.
+    while (i < format.size() &&
+           (format[i] == '-' || format[i] == '_' || format[i] == '0' || format[i] == '^' || format[i] == '#' ||
+            format[i] == 'E' || format[i] == 'O' || (format[i] >= '1' && format[i] <= '9'))) {
+      ++i;
     }
-    i = j;
+    if (i >= format.size()) return;
+    const char conversion = format[i];
+    switch (conversion) {
+      case 'd':
+      case 'e': AddField(picture, PictureField::kDay); break;
+      case 'm': AddField(picture, PictureField::kMonth); break;
+      case 'b':
+      case 'B':
+      case 'h': AddField(picture, PictureField::kMonthName); break;
+      case 'y':
+      case 'Y':
+      case 'G': AddField(picture, PictureField::kYear); break;
+      case 'H':
+      case 'k': AddField(picture, PictureField::kHour24); break;
+      case 'I':
+      case 'l': AddField(picture, PictureField::kHour12); break;
+      case 'M': AddField(picture, PictureField::kMinute); break;
+      case 'S': AddField(picture, PictureField::kSecond); break;
+      case 'p':
+      case 'P': AddField(picture, PictureField::kDesignator); break;
+      case 'F': AppendFormat("%Y-%m-%d", ampmFormat, depth, picture); break;
+      case 'D': AppendFormat("%m/%d/%y", ampmFormat, depth, picture); break;
+      case 'T': AppendFormat("%H:%M:%S", ampmFormat, depth, picture); break;
+      case 'R': AppendFormat("%H:%M", ampmFormat, depth, picture); break;
+      case 'r':
+        // A locale's 12-hour format that names itself would never end.
+        if (depth == 0 && !ampmFormat.empty()) {
+          AppendFormat(ampmFormat, {}, depth + 1, picture);
+        } else {
+          AppendFormat("%I:%M:%S %p", {}, depth + 1, picture);
+        }
+        break;
+      case 'a':
+      case 'A': AddField(picture, PictureField::kWeekday); break;
+      case 'z':
+      case 'Z': AddField(picture, PictureField::kZone); break;
+      case 'n': AddLiteral(picture, "\n"); break;
+      case 't': AddLiteral(picture, "\t"); break;
+      case '%': AddLiteral(picture, "%"); break;
+      default: AddField(picture, PictureField::kUnreadable); break;
+    }
   }
-  return ':';
 }
 
 }  // namespace
 
-DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat) {
+Picture PictureFromFormat(std::string_view format, std::string_view ampmFormat) {
+  Picture picture;
+  AppendFormat(format, ampmFormat, 0, picture);
+  return picture;
+}
+
+DateConventions ConventionsFromFormats(std::string_view dateFormat, std::string_view timeFormat,
+                                       std::string_view ampmFormat) {
   DateConventions conventions;
-  int dayAt = -1;
-  int monthAt = -1;
-  int yearAt = -1;
-  char separator = '/';
-  ParseFormatOrder(dateFormat, dayAt, monthAt, yearAt, separator);
-  if (dayAt >= 0 && monthAt >= 0 && yearAt >= 0) {
-    if (yearAt < monthAt && monthAt < dayAt) {
-      conventions.order = DateOrder::kYearMonthDay;
-    } else if (dayAt < monthAt) {
-      conventions.order = DateOrder::kDayMonthYear;
-    } else {
-      conventions.order = DateOrder::kMonthDayYear;
+  Picture date = PictureFromFormat(dateFormat, ampmFormat);
+  if (!date.empty()) conventions.datePictures.push_back(std::move(date));
+  // Logs are written with either clock, so both pictures are tried.
+  for (std::string_view format : {timeFormat, ampmFormat}) {
+    Picture time = PictureFromFormat(format, ampmFormat);
+    if (time.empty()) continue;
+    if (conventions.timePictures.empty() || conventions.timePictures.front() != time) {
+      conventions.timePictures.push_back(std::move(time));
     }
-    conventions.dateSeparator = separator;
   }
-  conventions.timeSeparator = TimeSeparatorOf(timeFormat);
+  TakeOrderFromPictures(conventions);
   return conventions;
 }
 
@@ -117,10 +113,11 @@ DateConventions ReadDateConventions() {
                                           MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
   static constexpr nl_item kAbbrevMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                                 ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  std::string time_format = Item(T_FMT);
+  std::string timeFormat = Item(T_FMT);
+  const std::string ampmFormat = Item(T_FMT_AMPM);
   // Some locales state only the 12-hour format.
-  if (time_format.empty()) time_format = Item(T_FMT_AMPM);
-  DateConventions conventions = ConventionsFromFormats(Item(D_FMT), time_format);
+  if (timeFormat.empty()) timeFormat = ampmFormat;
+  DateConventions conventions = ConventionsFromFormats(Item(D_FMT), timeFormat, ampmFormat);
   conventions.am = Item(AM_STR);
   conventions.pm = Item(PM_STR);
   for (int i = 0; i < 12; ++i) {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <clocale>
 #include <string>
 #include <string_view>
@@ -19,54 +18,78 @@ std::wstring LocaleText(LCTYPE type) {
   return size > 1 ? std::wstring(buffer, static_cast<std::size_t>(size - 1)) : std::wstring();
 }
 
-bool IsPictureLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+void AddLiteral(Picture& picture, std::wstring_view text) {
+  if (text.empty()) return;
+  if (picture.empty() || picture.back().field != PictureField::kLiteral) picture.push_back({});
+  picture.back().text.append(ToUtf8(text));
+}
 
-// Text in single quotes is literal in a date or time picture.
-std::wstring WithoutQuoted(std::wstring_view picture) {
-  std::wstring plain;
-  bool quoted = false;
-  for (wchar_t c : picture) {
+PictureField FieldOf(wchar_t letter, std::size_t count) {
+  switch (letter) {
+    case L'd': return count <= 2 ? PictureField::kDay : PictureField::kWeekday;
+    case L'M': return count <= 2 ? PictureField::kMonth : PictureField::kMonthName;
+    case L'y': return PictureField::kYear;
+    case L'H': return PictureField::kHour24;
+    case L'h': return PictureField::kHour12;
+    case L'm': return PictureField::kMinute;
+    case L's': return PictureField::kSecond;
+    case L't': return PictureField::kDesignator;
+    default: return PictureField::kUnreadable;  // g: the era
+  }
+}
+
+// A picture such as "dd.MM.yyyy 'г.'" or "tt h:mm:ss": runs of the letters
+// below are fields, text in single quotes ('' is a quote) and every other
+// character literals.
+Picture PictureOf(std::wstring_view text) {
+  Picture picture;
+  for (std::size_t i = 0; i < text.size();) {
+    const wchar_t c = text[i];
     if (c == L'\'') {
-      quoted = !quoted;
-    } else if (!quoted) {
-      plain += c;
+      const std::size_t end = text.find(L'\'', i + 1);
+      const std::size_t stop = end == std::wstring_view::npos ? text.size() : end;
+      AddLiteral(picture, stop == i + 1 ? std::wstring_view(L"'") : text.substr(i + 1, stop - i - 1));
+      i = stop + 1;
+    } else if (std::wstring_view(L"dMyHhmstg").find(c) != std::wstring_view::npos) {
+      std::size_t end = i;
+      while (end < text.size() && text[end] == c) ++end;
+      picture.push_back({FieldOf(c, end - i), {}});
+      i = end;
+    } else {
+      AddLiteral(picture, text.substr(i, 1));
+      ++i;
     }
   }
-  return plain;
+  return picture;
 }
 
-// The order of day, month and year in a short date picture such as
-// "dd.MM.yyyy" or "M/d/yyyy", and the separator between the first two.
-void ReadDatePicture(std::wstring_view picture, DateConventions& conventions) {
-  const std::wstring plain = WithoutQuoted(picture);
-  const std::size_t day = plain.find(L'd');
-  const std::size_t month = plain.find(L'M');
-  const std::size_t year = plain.find(L'y');
-  if (day == std::wstring::npos || month == std::wstring::npos || year == std::wstring::npos) return;
-  if (year < month && month < day) {
-    conventions.order = DateOrder::kYearMonthDay;
-  } else if (day < month) {
-    conventions.order = DateOrder::kDayMonthYear;
-  } else {
-    conventions.order = DateOrder::kMonthDayYear;
-  }
-  std::size_t at = std::min({day, month, year});
-  while (at < plain.size() && IsPictureLetter(plain[at])) ++at;
-  while (at < plain.size() && plain[at] == L' ') ++at;
-  if (at < plain.size() && plain[at] > L' ' && plain[at] < 0x7F && !IsPictureLetter(plain[at])) {
-    conventions.dateSeparator = static_cast<char>(plain[at]);
-  }
+// `text` in the ANSI code page, or "" when that is UTF-8 or cannot spell it.
+std::string ToAnsi(const std::string& text) {
+  if (text.empty() || GetACP() == CP_UTF8) return {};
+  const std::wstring wide = ToWide(text);
+  BOOL lost = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, &lost);
+  if (size <= 0 || lost) return {};
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                      nullptr, &lost);
+  return ansi == text ? std::string() : ansi;
 }
 
-// The separator behind the hours of a time picture such as "HH:mm:ss".
-void ReadTimePicture(std::wstring_view picture, DateConventions& conventions) {
-  const std::wstring plain = WithoutQuoted(picture);
-  std::size_t at = plain.find_first_of(L"Hh");
-  if (at == std::wstring::npos) return;
-  while (at < plain.size() && (plain[at] == L'H' || plain[at] == L'h')) ++at;
-  if (at < plain.size() && plain[at] > L' ' && plain[at] < 0x7F && !IsPictureLetter(plain[at])) {
-    conventions.timeSeparator = static_cast<char>(plain[at]);
+// The same picture with its literals in the ANSI code page, when they are
+// spelt otherwise there (and can be spelt at all).
+void AddAnsiPicture(std::vector<Picture>& pictures) {
+  Picture ansi = pictures.front();
+  bool differs = false;
+  for (PictureToken& token : ansi) {
+    if (token.field != PictureField::kLiteral) continue;
+    std::string spelt = ToAnsi(token.text);
+    if (spelt.empty()) continue;
+    token.text = std::move(spelt);
+    differs = true;
   }
+  if (differs) pictures.push_back(std::move(ansi));
 }
 
 }  // namespace
@@ -80,13 +103,23 @@ void AdoptUserLocale() {
 
 DateConventions ReadDateConventions() {
   DateConventions conventions;
-  ReadDatePicture(LocaleText(LOCALE_SSHORTDATE), conventions);
-  ReadTimePicture(LocaleText(LOCALE_STIMEFORMAT), conventions);
+  for (auto [type, pictures] : {std::pair{LOCALE_SSHORTDATE, &conventions.datePictures},
+                                std::pair{LOCALE_STIMEFORMAT, &conventions.timePictures}}) {
+    Picture picture = PictureOf(LocaleText(type));
+    if (picture.empty()) continue;
+    pictures->push_back(std::move(picture));
+    AddAnsiPicture(*pictures);
+  }
+  TakeOrderFromPictures(conventions);
   conventions.am = ToUtf8(LocaleText(LOCALE_S1159));
   conventions.pm = ToUtf8(LocaleText(LOCALE_S2359));
+  conventions.ansiAm = ToAnsi(conventions.am);
+  conventions.ansiPm = ToAnsi(conventions.pm);
   for (LCTYPE i = 0; i < 12; ++i) {
     conventions.months[i] = ToUtf8(LocaleText(LOCALE_SMONTHNAME1 + i));
     conventions.abbrevMonths[i] = ToUtf8(LocaleText(LOCALE_SABBREVMONTHNAME1 + i));
+    conventions.ansiMonths[i] = ToAnsi(conventions.months[i]);
+    conventions.ansiAbbrevMonths[i] = ToAnsi(conventions.abbrevMonths[i]);
   }
   return conventions;
 }

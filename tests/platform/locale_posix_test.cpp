@@ -63,6 +63,8 @@ TEST(LocaleTest, OrderAndSeparatorsFromTheFormats) {
       {"%D", "%I:%M:%S %p", DateOrder::kMonthDayYear, '/', ':'},
       {"%Y. %m. %d.", "%H:%M:%S", DateOrder::kYearMonthDay, '.', ':'},
       {"%e/%m/%Y", "%Hh%M", DateOrder::kDayMonthYear, '/', ':'},
+      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", DateOrder::kYearMonthDay, '/', ':'},
+      {"%a %d %b %Y", "%I:%M:%S %p", DateOrder::kDayMonthYear, '/', ':'},
       {"", "", DateOrder::kMonthDayYear, '/', ':'},
   };
   for (const Row& row : rows) {
@@ -70,6 +72,62 @@ TEST(LocaleTest, OrderAndSeparatorsFromTheFormats) {
     EXPECT_EQ(conventions.order, row.order) << row.date_format;
     EXPECT_EQ(conventions.dateSeparator, row.date_separator) << row.date_format;
     EXPECT_EQ(conventions.timeSeparator, row.time_separator) << row.time_format;
+  }
+}
+
+// Formats become pictures token by token; %r is the locale's 12-hour format.
+TEST(LocaleTest, PicturesFromTheFormats) {
+  using F = PictureField;
+  struct Row {
+    const char* format;
+    const char* ampm_format;
+    std::vector<PictureToken> picture;
+  };
+  const std::vector<Row> rows = {
+      {"%d.%m.%Y", "", {{F::kDay, ""}, {F::kLiteral, "."}, {F::kMonth, ""}, {F::kLiteral, "."}, {F::kYear, ""}}},
+      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
+       "",
+       {{F::kYear, ""},
+        {F::kLiteral, "\xE5\xB9\xB4"},
+        {F::kMonth, ""},
+        {F::kLiteral, "\xE6\x9C\x88"},
+        {F::kDay, ""},
+        {F::kLiteral, "\xE6\x97\xA5"}}},
+      {"%p %I\xEC\x8B\x9C %M\xEB\xB6\x84 %S\xEC\xB4\x88",
+       "",
+       {{F::kDesignator, ""},
+        {F::kLiteral, " "},
+        {F::kHour12, ""},
+        {F::kLiteral, "\xEC\x8B\x9C "},
+        {F::kMinute, ""},
+        {F::kLiteral, "\xEB\xB6\x84 "},
+        {F::kSecond, ""},
+        {F::kLiteral, "\xEC\xB4\x88"}}},
+      {"%r",
+       "%l:%M %P",
+       {{F::kHour12, ""}, {F::kLiteral, ":"}, {F::kMinute, ""}, {F::kLiteral, " "}, {F::kDesignator, ""}}},
+      {"%T%%",
+       "",
+       {{F::kHour24, ""},
+        {F::kLiteral, ":"},
+        {F::kMinute, ""},
+        {F::kLiteral, ":"},
+        {F::kSecond, ""},
+        {F::kLiteral, "%"}}},
+      {"%a %e %b %Ey",
+       "",
+       {{F::kWeekday, ""},
+        {F::kLiteral, " "},
+        {F::kDay, ""},
+        {F::kLiteral, " "},
+        {F::kMonthName, ""},
+        {F::kLiteral, " "},
+        {F::kYear, ""}}},
+      {"%X %Z", "", {{F::kUnreadable, ""}, {F::kLiteral, " "}, {F::kZone, ""}}},
+      {"", "", {}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(PictureFromFormat(row.format, row.ampm_format), row.picture) << row.format;
   }
 }
 
