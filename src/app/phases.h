@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "merge/merge.h"
@@ -19,10 +20,12 @@ struct DuplicateScan;
 /// source can be opened, the output cannot be created, or an error lost
 /// entries. `outcomes` receives one per source; `tap`, when given, is fed
 /// every byte of the merged file. `earlierResult`, when not empty, is the
-/// day's earlier merged file whose other systems' entries are carried over.
+/// day's earlier merged file whose other systems' entries are carried over;
+/// `filterDate`, the day that dates which read both ways are read near.
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
-                ByteTap* tap = nullptr, const std::string& earlierResult = std::string());
+                ByteTap* tap = nullptr, const std::string& earlierResult = std::string(),
+                std::string_view filterDate = std::string_view());
 
 /// Moves the file at `outputPath` to its backup and writes at `outputPath`
 /// every distinct trimmed line once (see DuplicateRemoval), telling each step

@@ -139,7 +139,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     DuplicateScan scan;
     StartDuplicateScan(scan, expectedBytes, outputFolder, access);
     const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
-                                   &scan.tap, earlierResult);
+                                   &scan.tap, earlierResult, state.filterDate);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

@@ -214,6 +214,18 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
   return SkipBlanks(text, at) == text.size();
 }
 
+// Whether the picture writes day and month as numbers, both before the year.
+bool NumbersAheadOfTheYear(const Picture& picture) {
+  bool day = false;
+  bool month = false;
+  for (const platform::PictureToken& token : picture) {
+    if (token.field == platform::PictureField::kDay) day = true;
+    if (token.field == platform::PictureField::kMonth) month = true;
+    if (token.field == platform::PictureField::kYear) return day && month;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadDateByPicture(std::string_view text, const Picture& picture, const DateConventions& conventions,
@@ -231,6 +243,7 @@ bool ReadDateByPicture(std::string_view text, const Picture& picture, const Date
   date.year = year;
   date.month = fields.month;
   date.day = fields.day;
+  date.readsBothWays = NumbersAheadOfTheYear(picture);
   return true;
 }
 

@@ -185,7 +185,9 @@ bool NumericDate(Scanner& scan, const DateConventions& conventions, CalendarDate
   if (!YearFromNumber(n[year_index], digits[year_index], year)) return false;
   month = n[month_index];
   day = n[day_index];
-  return FinishDate(year, month, day, date);
+  if (!FinishDate(year, month, day, date)) return false;
+  date.readsBothWays = year_index == 2;
+  return true;
 }
 
 bool NamedDate(Scanner& scan, const DateConventions& conventions, CalendarDate& date) {
@@ -325,6 +327,40 @@ int FullYear(int value, int digits) {
 const DateConventions& UserDateConventions() {
   static const DateConventions conventions = platform::ReadDateConventions();
   return conventions;
+}
+
+bool ReadFilterDate(std::string_view filterDate, CalendarDate& day) {
+  if (filterDate.size() != 8) return false;
+  int value[3] = {0, 0, 0};
+  const std::size_t ends[3] = {4, 6, 8};
+  std::size_t at = 0;
+  for (int part = 0; part < 3; ++part) {
+    for (; at < ends[part]; ++at) {
+      if (!IsAsciiDigit(filterDate[at])) return false;
+      value[part] = value[part] * 10 + (filterDate[at] - '0');
+    }
+  }
+  if (value[0] < 100 || !IsRealDate(value[0], value[1], value[2])) return false;
+  day = CalendarDate{value[0], value[1], value[2]};
+  return true;
+}
+
+int64_t DayNumber(const CalendarDate& date) {
+  // Counted from March, so that the leap day ends the year.
+  const int64_t year = date.year - (date.month <= 2 ? 1 : 0);
+  const int64_t month = (date.month + 9) % 12;
+  return 365 * year + year / 4 - year / 100 + year / 400 + (153 * month + 2) / 5 + date.day - 1;
+}
+
+void PreferReadingNear(CalendarDate& date, const CalendarDate& expected) {
+  if (!date.readsBothWays || date.day > 12 || date.day == date.month) return;
+  if (!IsRealDate(date.year, date.day, date.month)) return;
+  const CalendarDate other{date.year, date.day, date.month, true};
+  const auto distance = [&](const CalendarDate& d) {
+    const int64_t days = DayNumber(d) - DayNumber(expected);
+    return days < 0 ? -days : days;
+  };
+  if (distance(date) > 1 && distance(other) <= 1) date = other;
 }
 
 bool ParseDateText(std::string_view text, const DateConventions& conventions, CalendarDate& date) {

@@ -25,7 +25,22 @@ struct CalendarDate {
   int year = 0;
   int month = 0;
   int day = 0;
+  // Day and month were numbers ahead of the year: with both 12 or less the
+  // text reads as a date the other way round too.
+  bool readsBothWays = false;
 };
+
+/// Reads a FilterDate ("YYYYMMDD") as a day; false when it names none.
+bool ReadFilterDate(std::string_view filterDate, CalendarDate& day);
+
+/// Days since 0001-01-01 in the Gregorian calendar, to measure between dates.
+int64_t DayNumber(const CalendarDate& date);
+
+/// A date that reads validly both ways is read the other way round when that
+/// reading lies within a day of `expected` and the first lies further off:
+/// a locale that does not fit the logs would put the day's entries out of
+/// order. `date` stays as it is in every other case.
+void PreferReadingNear(CalendarDate& date, const CalendarDate& expected);
 
 struct TimeOfDay {
   int hour = 0;

@@ -12,20 +12,6 @@ namespace {
 // cost nothing beside the merge.
 constexpr int kEntriesLooked = 1000;
 
-bool ReadDay(std::string_view filterDate, CalendarDate& day) {
-  if (filterDate.size() != 8) return false;
-  for (char c : filterDate) {
-    if (c < '0' || c > '9') return false;
-  }
-  const auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (filterDate[i] - '0');
-    return value;
-  };
-  day = CalendarDate{number(0, 4), number(4, 2), number(6, 2)};
-  return MakeEntryTime(day.year, day.month, day.day, 0, 0, 0).valid;
-}
-
 bool BeginsWithHeading(const std::string& outputPath) {
   TextFile output;
   OpenFailure failure;
@@ -41,11 +27,12 @@ bool BeginsWithHeading(const std::string& outputPath) {
 
 bool IsResultOfTheDay(const std::string& outputPath, const std::string& mergedPath, std::string_view filterDate) {
   CalendarDate day;
-  if (!ReadDay(filterDate, day) || !BeginsWithHeading(outputPath)) return false;
+  if (!ReadFilterDate(filterDate, day) || !BeginsWithHeading(outputPath)) return false;
   SourceCursor cursor;
   OpenFailure failure;
   if (!cursor.file.OpenForReading(mergedPath, failure)) return false;
   cursor.namedLines = true;
+  cursor.expectedDay = &day;
   int looked = 0;
   int ofTheDay = 0;
   while (looked < kEntriesLooked && ReadNextEntry(cursor)) {

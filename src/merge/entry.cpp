@@ -52,6 +52,9 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   if (dateText != cursor.lastDateText) {
     cursor.lastDateText.assign(dateText);
     cursor.lastDateValid = ParseDateText(dateText, conventions, cursor.lastDate);
+    if (cursor.lastDateValid && cursor.expectedDay != nullptr) {
+      PreferReadingNear(cursor.lastDate, *cursor.expectedDay);
+    }
   }
   if (!cursor.lastDateValid) return false;
   const CalendarDate& date = cursor.lastDate;

@@ -54,6 +54,9 @@ struct SourceCursor {
 
   // Conventions for dates and times; null means the user's.
   const DateConventions* conventions = nullptr;
+  // The day the entries should carry (the FilterDate), when known: a date
+  // that reads both ways is read the way that lies near it.
+  const CalendarDate* expectedDay = nullptr;
 
   // A merged file read again: each line begins with its system's name and a
   // TAB, and is merged as it stands; the entries of the systems in

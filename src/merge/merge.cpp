@@ -24,6 +24,8 @@ FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const Tex
 
 }  // namespace
 
+void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterDate(filterDate, expectedDay_); }
+
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
                              std::vector<FileFailure>& failures, const std::string& earlierResult) {
@@ -32,6 +34,7 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   outputPath_ = outputPath;
   cursors_ = std::vector<SourceCursor>(sourceList.size() + (earlierResult.empty() ? 0 : 1));
   if (sourceList.empty()) return MergeOpening::kNoSources;
+  for (SourceCursor& cursor : cursors_) cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
   // Its entries exist nowhere else once the output is rewritten: without
   // them there is no merge.
   if (!earlierResult.empty()) {

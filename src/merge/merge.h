@@ -52,6 +52,10 @@ class FileMerge {
                     const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
                     std::vector<FileFailure>& failures, const std::string& earlierResult = std::string());
 
+  /// Reads a date that reads both ways as the one near `filterDate`
+  /// (YYYYMMDD), when that names a day; call before Open.
+  void ExpectDay(std::string_view filterDate);
+
   /// Writes every entry of every open source in time order, each behind its
   /// system name, and closes every file. Read and write errors are appended
   /// to `failures`; false when one lost entries. `outcomes` receives one per
@@ -63,6 +67,8 @@ class FileMerge {
   std::vector<std::string> paths_;     // of each cursor
   std::size_t sourceCount_ = 0;
   std::vector<std::string> passedOver_;
+  CalendarDate expectedDay_;
+  bool dayKnown_ = false;
   std::string outputPath_;
   TextFile output_;
 };

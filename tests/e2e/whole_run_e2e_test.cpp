@@ -226,6 +226,18 @@ TEST(WholeRunEndToEndTest, OtherOutputIsReplacedWhole) {
   EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + "B\t2019-05-24\t10:00:00,0\tnew\r\n");
 }
 
+// Under a locale that reads month first (cron's C locale), logs written day
+// first still merge in the day's order.
+TEST(WholeRunEndToEndTest, DayFirstDatesUnderAMonthFirstLocale) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190601.log"), "01.06.2019\t00:01:00,0\ta\r\n");
+  WriteFile(dir.Path("B/20190601.log"), "31.05.2019\t23:59:00,0\tb\r\n");
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190601", "out.txt"}, {"LC_ALL=C"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")),
+            kHeading + "B\t31.05.2019\t23:59:00,0\tb\r\nA\t01.06.2019\t00:01:00,0\ta\r\n");
+}
+
 // A log its writer still holds open is skipped, and kept by /delsource.
 TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
   TempDir dir;

@@ -225,5 +225,42 @@ TEST(ParseTimeTextTest, LocaleTimeSeparator) {
                           });
 }
 
+// A locale that reads month first meets logs written day first: a date that
+// reads both ways is read the way that lies within a day of the FilterDate,
+// and only then; anything else reads as the locale says.
+TEST(PreferReadingNearTest, DatesThatReadBothWaysAroundDay12AndMonth12) {
+  struct Row {
+    const char* text;
+    const char* filterDate;
+    int month;
+    int day;
+  };
+  const std::vector<Row> rows = {
+      {"01.06.2019", "20190601", 6, 1},    // 6 January, far off; 1 June is the day
+      {"02.06.2019", "20190601", 6, 2},    // a day after midnight's day
+      {"31.05.2019", "20190601", 5, 31},   // no month 31: one reading only
+      {"03.06.2019", "20190601", 3, 6},    // neither reading near: the locale's
+      {"06.01.2019", "20190601", 6, 1},    // the locale's reading is the day
+      {"12.05.2019", "20191205", 12, 5},   // month 12 and day 12
+      {"05.12.2019", "20190512", 5, 12},   // the locale's is the day: kept
+      {"12.12.2019", "20191212", 12, 12},  // the same both ways
+      {"11.12.2019", "20191211", 12, 11}, {"12.11.2019", "20191211", 12, 11},
+      {"01.12.2019", "20191201", 12, 1},  {"2019.01.06", "20190601", 1, 6},  // year first: one order only
+      {"01.06.2019", "2019061", 1, 6},                                       // no day to read near
+      {"01.06.2019", "20190631", 1, 6},
+  };
+  const DateConventions monthFirst = Conventions(DateOrder::kMonthDayYear, '.');
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " near " + row.filterDate);
+    CalendarDate date;
+    ASSERT_TRUE(ParseDateText(row.text, monthFirst, date));
+    CalendarDate expected;
+    if (ReadFilterDate(row.filterDate, expected)) PreferReadingNear(date, expected);
+    EXPECT_EQ(date.year, 2019);
+    EXPECT_EQ(date.month, row.month);
+    EXPECT_EQ(date.day, row.day);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
