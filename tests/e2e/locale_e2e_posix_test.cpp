@@ -13,17 +13,18 @@ TEST(LocaleEndToEndTest, DatesAreReadInTheUsersOrder) {
   ScopedLocale german("de_DE", "UTF-8");
   if (!german.ok) GTEST_SKIP() << "localedef or the de_DE locale sources are missing";
   TempDir dir;
-  // 06.05.2019 is 6 May day first, but 5 June month first; 05.06.2019 the other way round.
-  WriteFile(dir.Path("logs/20190506 - A.log"), "06.05.2019\t09:00:00,0\tfrom A\r\n");
-  WriteFile(dir.Path("logs/20190506 - B.log"), "05.06.2019\t08:00:00,0\tfrom B\r\n");
+  // 06.05.2019 is 6 May day first, but 5 June month first; 05.06.2019 the other
+  // way round. The logs' day is near neither reading, so the locale decides.
+  WriteFile(dir.Path("logs/20190101 - A.log"), "06.05.2019\t09:00:00,0\tfrom A\r\n");
+  WriteFile(dir.Path("logs/20190101 - B.log"), "05.06.2019\t08:00:00,0\tfrom B\r\n");
   const std::string a = "A\t06.05.2019\t09:00:00,0\tfrom A\r\n";
   const std::string b = "B\t05.06.2019\t08:00:00,0\tfrom B\r\n";
 
-  ProcessResult dmy = RunVintrelBinary({dir.Path("logs"), "1", "20190506", "merged.txt"}, {"LC_ALL=de_DE.UTF-8"});
+  ProcessResult dmy = RunVintrelBinary({dir.Path("logs"), "1", "20190101", "merged.txt"}, {"LC_ALL=de_DE.UTF-8"});
   ASSERT_EQ(dmy.status, 0) << dmy.out << dmy.err;
   EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + a + b);
 
-  ProcessResult mdy = RunVintrelBinary({dir.Path("logs"), "1", "20190506", "merged.txt"}, {"LC_ALL=C"});
+  ProcessResult mdy = RunVintrelBinary({dir.Path("logs"), "1", "20190101", "merged.txt"}, {"LC_ALL=C"});
   ASSERT_EQ(mdy.status, 0) << mdy.out << mdy.err;
   EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + b + a);
 }
