@@ -77,6 +77,15 @@ inline constexpr bool kSeesWritersWithoutLocks =
     VINTREL_LINUX_FEATURES != 0;
 #endif
 
+/// True when the build writes the reduced file during the merge as a file
+/// without a name (Linux); elsewhere the duplicate removal writes it.
+inline constexpr bool kWritesUnnamedFiles =
+#ifdef _WIN32
+    false;
+#else
+    VINTREL_LINUX_FEATURES != 0;
+#endif
+
 /// Holds `path` open for writing while it lives, as a log's writer does: on
 /// POSIX an open for writing, on Windows a handle that lets others read and
 /// write but is still open.
