@@ -44,15 +44,14 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-## The tests again under ThreadSanitizer. The hostile cases that take the
-## longest are left out here; they run in every other build.
-TSAN_EXCLUDE ?= LineOfHundredsOfMegabytes|TreeDeeperThanThePathLimit
+## The tests again under ThreadSanitizer; TSAN_EXCLUDE="regex" leaves tests out.
+TSAN_EXCLUDE ?=
 test-tsan:
 	./scripts/setup native
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -E '$(TSAN_EXCLUDE)'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) $(if $(TSAN_EXCLUDE),-E '$(TSAN_EXCLUDE)')
 
 ## The tests of a build without Linux's own file features, as on a BSD or macOS.
 test-posix-fallbacks:
