@@ -58,7 +58,7 @@ for p in $PEERS; do
 done
 
 # --- build --------------------------------------------------------------------
-"$top/scripts/setup"
+"$top/scripts/setup" bench
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (package 'time')"
 cmake -S "$top" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINTREL_BENCH=ON -DVINTREL_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target vintrel gen_day_tree

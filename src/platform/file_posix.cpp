@@ -128,6 +128,7 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
   return OpenResult{};
 }
 
+#if VINTREL_LINUX_FEATURES
 // A read lease is granted only while nobody has the file open for writing, so
 // trying one tells whether a writer still holds the file. The lease is given
 // back at once. Should a writer open the file in between, the kernel signals
@@ -142,6 +143,11 @@ bool OpenForWritingElsewhere(int fd) {
   }
   return errno == EAGAIN;
 }
+#else
+// Without leases a writer shows only through its lock; one that takes none is
+// caught later, when the source's stamp has changed before it is deleted.
+bool OpenForWritingElsewhere(int) { return false; }
+#endif
 
 bool IsLink(const std::string& path) {
   struct stat st;
@@ -238,7 +244,9 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
     CloseQuietly(fd);
     return Failed(OpenStatus::kInUse, EAGAIN);
   }
+#ifdef POSIX_FADV_SEQUENTIAL  // macOS has no such advice
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
   handle = FromFd(fd);
   return result;
 }
@@ -276,6 +284,7 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
   return result;
 }
 
+#if VINTREL_LINUX_FEATURES
 bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access) {
   const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, CreationMode(access));
   if (fd < 0) return false;
@@ -292,6 +301,13 @@ bool NameUnnamedFile(FileHandle handle, const std::string& path) {
   const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
+#else
+// No file without a name here: the duplicate removal writes the reduced file
+// from the backup instead.
+bool OpenUnnamedForWriting(const std::string&, FileHandle&, const FileAccess&) { return false; }
+
+bool NameUnnamedFile(FileHandle, const std::string&) { return false; }
+#endif
 
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   for (;;) {
@@ -397,10 +413,23 @@ bool FlushToDisk(const std::string& path) {
 
 namespace {
 
+// Nanoseconds where the system keeps them under either usual name, else whole
+// seconds; a write that keeps the size within that second then goes unseen.
+template <typename Stat>
+int64_t ModifiedTime(const Stat& st) {
+  constexpr int64_t kNano = 1000000000;
+  if constexpr (requires { st.st_mtim.tv_nsec; }) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
+  } else if constexpr (requires { st.st_mtimespec.tv_nsec; }) {
+    return static_cast<int64_t>(st.st_mtimespec.tv_sec) * kNano + st.st_mtimespec.tv_nsec;
+  } else {
+    return static_cast<int64_t>(st.st_mtime) * kNano;
+  }
+}
+
 FileStamp StampOf(const struct stat& st) {
   return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                   static_cast<uint64_t>(st.st_size),
-                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+                   static_cast<uint64_t>(st.st_size), ModifiedTime(st)};
 }
 
 }  // namespace
@@ -415,9 +444,12 @@ bool RealPath(const std::string& path, std::string& real) {
   return true;
 }
 
-// Folders are only walked through; O_PATH needs no right to list them.
-#ifdef O_PATH
+// Folders are only walked through; O_PATH (Linux) and O_SEARCH need no right
+// to list them.
+#if VINTREL_LINUX_FEATURES
 constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kWalkFlags = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #else
 constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif

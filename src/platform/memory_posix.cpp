@@ -7,7 +7,7 @@
 namespace vintrel::platform {
 
 void AdviseLargePages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
+#if VINTREL_LINUX_FEATURES && defined(MADV_HUGEPAGE)
   // Only whole 2 MiB pages inside the range can be large ones.
   constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
   const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);

@@ -57,9 +57,7 @@ std::string PlainlyReduced(const std::string& merged) {
 // the rules.
 void ExpectSameAsWithoutScan(const std::string& text, uint64_t expected, std::mt19937& random, const std::string& name,
                              bool reduced) {
-#ifdef _WIN32
-  reduced = false;  // Windows has no files without a name
-#endif
+  reduced = reduced && test::kWritesUnnamedFiles;
   test::TempDir dir;
   DuplicateScan scan;
   WriteWhileScanning(dir.Path("scanned.txt"), text, scan, expected, random, reduced ? dir.Path() : "");

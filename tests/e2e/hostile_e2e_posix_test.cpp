@@ -189,8 +189,8 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
     if (!row.while_merging) {
       ASSERT_TRUE(WaitForPause(run));
       // The merged file is complete and closed, and the reduced file was
-      // written beside it during the merge; from now on no file may grow
-      // past the limit.
+      // written beside it during the merge where the build can; from now on
+      // no file may grow past the limit.
       const rlimit limit{kLimit, kLimit};
       ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
     }
@@ -206,7 +206,7 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
                            "error!\nError: -3\nPress any key\n");
       // No source goes, and the earlier backup stays as it was.
       expected["out.txt"] = Prefix(merged, kLimit);
-    } else {
+    } else if (kWritesUnnamedFiles) {
       // Nothing was left to write: the duplicate removal only named the files.
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.status, 0);
@@ -216,6 +216,18 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
       expected = Without(expected, logs);
       expected["out.bak"] = merged;
       expected["out.txt"] = reduced;
+    } else {
+      // The removal writes the reduced file itself and meets the limit; the
+      // merged file is whole as the backup, so the sources may go.
+      EXPECT_EQ(r.err, "Error while writing " + base + "/out.txt : " + std::strerror(EFBIG) + "\n");
+      EXPECT_EQ(r.status, 252);
+      EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
+                           "-> Merge files...\n-> Skip duplicate lines...\n  "
+                           "-> Read file...\n  -> Write file...\n"
+                           "Error while skipping duplicate lines!\nError: -4\nPress any key\n");
+      expected = Without(expected, logs);
+      expected["out.bak"] = merged;
+      expected["out.txt"] = Prefix(reduced, kLimit);
     }
     EXPECT_EQ(TreeDiff(after, expected), "");
   }

@@ -240,6 +240,7 @@ TEST(WholeRunEndToEndTest, DayFirstDatesUnderAMonthFirstLocale) {
 
 // A log its writer still holds open is skipped, and kept by /delsource.
 TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
+  if (!kSeesWritersWithoutLocks) GTEST_SKIP() << "this build sees only writers that lock";
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t09:00:00,0\tb\r\n");
@@ -262,6 +263,7 @@ TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
 // Sources that are all in use have merged nothing: the run fails before it
 // touches the result of an earlier run.
 TEST(WholeRunEndToEndTest, NoSourceToOpenLeavesTheEarlierResult) {
+  if (!kSeesWritersWithoutLocks) GTEST_SKIP() << "this build sees only writers that lock";
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
   ASSERT_EQ(RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}).status, 0);

@@ -68,6 +68,24 @@ ProcessResult RunVintrelBinary(const std::vector<std::string>& args, const std::
 /// Path of the built vintrel program.
 std::string VintrelBinary();
 
+/// True when the build sees a writer that holds a file open without a lock:
+/// Windows by its sharing, Linux by a lease; the POSIX fallbacks see only locks.
+inline constexpr bool kSeesWritersWithoutLocks =
+#ifdef _WIN32
+    true;
+#else
+    VINTREL_LINUX_FEATURES != 0;
+#endif
+
+/// True when the build writes the reduced file during the merge as a file
+/// without a name (Linux); elsewhere the duplicate removal writes it.
+inline constexpr bool kWritesUnnamedFiles =
+#ifdef _WIN32
+    false;
+#else
+    VINTREL_LINUX_FEATURES != 0;
+#endif
+
 /// Holds `path` open for writing while it lives, as a log's writer does: on
 /// POSIX an open for writing, on Windows a handle that lets others read and
 /// write but is still open.

@@ -78,8 +78,15 @@ TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
 
   const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(writer, 0);
-  EXPECT_FALSE(file.OpenForReading(path, failure));
-  EXPECT_EQ(Describe(failure), "file is in use");
+  const bool opened = file.OpenForReading(path, failure);
+  if (test::kSeesWritersWithoutLocks) {
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Describe(failure), "file is in use");
+  } else {
+    // Without leases only a lock shows a writer.
+    EXPECT_TRUE(opened) << Describe(failure);
+    EXPECT_TRUE(file.Close());
+  }
   close(writer);
 
   // A plain reader does not count; and the probe leaves no lease behind that
