@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "text/ascii.h"
+#include "platform/ascii.h"
 
 namespace vintrel {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "merge/date_picture.h"
+#include "platform/ascii.h"
 #include "platform/locale.h"
-#include "text/ascii.h"
 
 namespace vintrel {
 

@@ -1,6 +1,6 @@
 #include "platform/locale.h"
 
-#include "text/ascii.h"
+#include "platform/ascii.h"
 
 namespace vintrel::platform {
 
