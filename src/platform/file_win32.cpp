@@ -10,7 +10,6 @@
 #include <cwchar>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/text_win32.h"
@@ -196,12 +195,9 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
 
 bool NameUnnamedFile(FileHandle handle, const std::string& path) {
   const HANDLE file = ToHandle(handle);
-  // The file stands in the folder of its new name: a name alone moves it
-  // there, whatever form the folder's path has.
-  std::string_view name(path);
-  const std::size_t separator = name.find_last_of("\\/");
-  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
-  const std::wstring wideName = ToWide(name);
+  // The whole path: Wine takes a name alone as relative to the current
+  // folder, not to the file's.
+  const std::wstring wideName = ToWidePath(path);
   if (wideName.empty() || !MarkForDeletion(file, false)) return false;
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + wideName.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
