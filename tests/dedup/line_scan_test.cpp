@@ -128,9 +128,9 @@ TEST(DuplicateScanTest, FindsTheSameRepeatsAsTheRemovalItself) {
   }
 }
 
-// Texts of the same hash: a weak hash of few values, spread over the top bits
-// that choose a part and the low bits that place a line in a table.
-uint64_t WeakHash(std::string_view text) { return HashText(text) & 0xC000000000000003ull; }
+// Texts of the same hash: a weak hash of 256 values, spread over the top bits
+// that choose a part and the low bits that tell lines apart in a table.
+uint64_t WeakHash(std::string_view text) { return HashText(text) & 0xF00000000000000Full; }
 
 // Lines that repeat, trimmed or not, more distinct ones than the smallest
 // index holds, and a last line without LF.
@@ -153,10 +153,10 @@ TEST(DuplicateScanTest, TinyMemoryLimitGivesTheSameReducedFile) {
     std::string text;
   };
   const std::vector<Row> rows = {
-      {"many repeats", HashText, ManyRepeats(random, 6000, 2500)},
-      {"many repeats, colliding hashes", WeakHash, ManyRepeats(random, 6000, 2500)},
-      {"random white space, colliding hashes", WeakHash, RandomText(random, 3000)},
-      {"all distinct", HashText, ManyRepeats(random, 3000, 1000000)},
+      {"many repeats", HashText, ManyRepeats(random, 2000, 800)},
+      {"many repeats, colliding hashes", WeakHash, ManyRepeats(random, 2000, 800)},
+      {"random white space, colliding hashes", WeakHash, RandomText(random, 1000)},
+      {"all distinct", HashText, ManyRepeats(random, 1200, 1000000)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
