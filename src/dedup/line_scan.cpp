@@ -221,7 +221,7 @@ bool PartLines(LineScan& scan, uint64_t lines) {
   // many lines as the whole file is likely to hold at the pace so far.
   const uint64_t scanned = std::max<uint64_t>(scan.splitter.position, 1);
   const uint64_t total = std::max(scan.expectedBytes, scanned);
-  const uint64_t likelyLines = static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1024;
+  const uint64_t likelyLines = static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1;
   const uint64_t room = std::max<uint64_t>(memory.limit / 2, 1);
   const uint64_t parts =
       static_cast<uint64_t>((static_cast<Uint128>(likelyLines) * kPartBytesPerLine + room - 1) / room);
