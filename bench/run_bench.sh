@@ -9,6 +9,9 @@
 #                   small  100 MB in 8 sources          many   100 MB in 500 sources
 #                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
 #                   tiny   10 MB in 4 sources, a smoke test of the runner itself
+#                   big16m 1 GB in 16 sources with VINTREL_MEMORY_LIMIT=16M
+#                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (needs about 100 GB free)
+#                 (the last two are not in "all")
 #   RUNS          timed runs of vintrel and the floor per set (default 3)
 #   PEER_RUNS     timed runs of each peer per set, in the first rounds (default RUNS)
 #   PEERS         peers to time: "sort python", a subset, or "none" (default both)
@@ -41,15 +44,17 @@ DAY=20190524
 
 die() { echo "run_bench: $*" >&2; exit 1; }
 
-# name -> sources, bytes, layout
+# name -> sources, bytes, layout, memory limit ("-": the default)
 set_params() {
   case $1 in
-    tiny) echo "4 10000000 1" ;;
-    small) echo "8 100000000 0" ;;
-    big) echo "16 1000000000 0" ;;
-    many) echo "500 100000000 1" ;;
-    swarm) echo "5000 50000000 0" ;;
-    *) die "unknown set '$1' (tiny, small, big, many, swarm, all)" ;;
+    tiny) echo "4 10000000 1 -" ;;
+    small) echo "8 100000000 0 -" ;;
+    big) echo "16 1000000000 0 -" ;;
+    many) echo "500 100000000 1 -" ;;
+    swarm) echo "5000 50000000 0 -" ;;
+    big16m) echo "16 1000000000 0 16M" ;;
+    huge) echo "16 10000000000 0 256M" ;;
+    *) die "unknown set '$1' (tiny, small, big, many, swarm, big16m, huge, all)" ;;
   esac
 }
 for s in $SETS; do set_params "$s" >/dev/null; done
@@ -113,7 +118,8 @@ run_tool() { # set tool tree layout list run
   # shellcheck disable=SC2046
   rm -f $(outputs_of "$tool" "$tree")
   case $tool in
-    vintrel) timed "$VINTREL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 "$vintrel" "$tree" "$layout" "$DAY" merged.txt ;;
+    vintrel) timed "$VINTREL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 ${MEMORY_LIMIT:+VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT} \
+      "$vintrel" "$tree" "$layout" "$DAY" merged.txt ;;
     floor) timed "$VINTREL_TIMEOUT" "$log" sh -c 'xargs -0 cat <"$1" >"$2" && cat "$2" >"$3"' floor "$list" "$tree/floor.a" "$tree/floor.b" ;;
     sort) timed "$PEER_TIMEOUT" "$log" "$top/bench/peers/sort_merge.sh" "$tree" "$layout" "$DAY" sort.txt ;;
     python) timed "$PEER_TIMEOUT" "$log" python3 "$top/bench/peers/heapq_merge.py" "$tree" "$layout" "$DAY" python.txt ;;
@@ -132,10 +138,12 @@ lines_of() { [[ -f $1 ]] && wc -l <"$1" || echo missing; }
 tools="vintrel floor $PEERS"
 checks=()
 for set in $SETS; do
-  read -r sources bytes layout <<<"$(set_params "$set")"
+  read -r sources bytes layout limit <<<"$(set_params "$set")"
+  MEMORY_LIMIT=""
+  [[ $limit != - ]] && MEMORY_LIMIT=$limit
   tree=$BENCH_DIR/$set
   mb=$((bytes / 1000000))
-  echo "=== $set: $mb MB in $sources sources, layout $layout"
+  echo "=== $set: $mb MB in $sources sources, layout $layout${MEMORY_LIMIT:+, VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT}"
 
   # tree, outputs of four tools (2 files each), margin
   need_kib=$((bytes / 1024 * 9 + 1048576))

@@ -1,7 +1,10 @@
 // The merge over one to eight arbitrary sources, against a plain model: the
 // entries that ReadNextEntry finds in each source, taken earliest first (time
 // stamp, then sub-second, then source order), each exactly once, behind its
-// system name, after the heading.
+// system name, after the heading. The repeats are then removed within a
+// memory limit of a few hundred bytes, so that the lines are parted into
+// scratch files, against a plain model of the reduced file, with a weak hash
+// now and then so that texts of one hash meet.
 #include <algorithm>
 #include <clocale>
 #include <cstddef>
@@ -10,9 +13,11 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "app/phases.h"
+#include "dedup/line_scan.h"
 #include "fuzz_support.h"
 #include "merge/entry.h"
 #include "merge/merge.h"
@@ -50,6 +55,8 @@ bool Before(const ModelEntry& a, const ModelEntry& b) {
   return std::tie(x.year, x.month, x.day, x.hour, x.minute, x.second, a.sub_second) <
          std::tie(y.year, y.month, y.day, y.hour, y.minute, y.second, b.sub_second);
 }
+
+uint64_t WeakHash(std::string_view text) { return HashText(text) & 0x8000000000000001ull; }
 
 }  // namespace
 
@@ -101,7 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string output = folder + "merged.txt";
   std::vector<SourceOutcome> outcomes;
-  if (!MergeFiles(layout, sources, output, {}, outcomes)) fuzz::Fail("MergeFiles failed");
+  ScanMemory memory;
+  memory.limit = 64 + (setup & 0x70) * 8;
+  memory.folder = folder;
+  if (setup & 0x08) memory.hash = WeakHash;
+  DuplicateScan scan;
+  scan.memory = memory;
+  // Sized for far fewer lines; the reduced file is written by the scan or
+  // after the merge.
+  StartDuplicateScan(scan, 16, (setup & 0x04) ? folder : "");
+  const bool merged = MergeFiles(layout, sources, output, {}, outcomes, &scan.tap);
+  FinishDuplicateScan(scan);
+  if (!merged) fuzz::Fail("MergeFiles failed");
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!outcomes[i].readWhole) fuzz::Fail("source %zu not reported as merged", i);
     // Some line holds more than white space exactly when some byte before
@@ -123,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                fuzz::Show(std::string_view(result).substr(std::min(from, result.size()), 80)).c_str(),
                fuzz::Show(std::string_view(expected).substr(std::min(from, expected.size()), 80)).c_str());
   }
+
+  if (!SkipDuplicateLines(output, &scan, memory)) fuzz::Fail("SkipDuplicateLines failed");
+  std::string reduced_expected;
+  std::unordered_set<std::string> seen;
+  for (const fuzz::RefLine& line : fuzz::ReferenceLines(expected)) {
+    std::string text(TrimView(line.text));
+    if (text.empty()) text = " ";
+    if (seen.insert(text).second) reduced_expected += text + "\r\n";
+  }
+  if (fuzz::ReadBytes(output) != reduced_expected) fuzz::Fail("reduced file differs from the model");
+  if (fuzz::ReadBytes(folder + "merged.bak") != expected) fuzz::Fail("the backup is not the merged file");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;

@@ -24,9 +24,9 @@ bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>&
   return merged;
 }
 
-bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan) {
+bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan, const ScanMemory& memory) {
   Say(kRemovalStep);
-  DuplicateRemoval removal(outputPath, scan);
+  DuplicateRemoval removal(outputPath, scan, memory);
   if (!removal.BackUp()) {
     SayRenameFailed();
     return false;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dedup/line_scan.h"
 #include "merge/merge.h"
 #include "merge/system_name.h"
 #include "platform/file.h"
@@ -11,7 +12,6 @@
 namespace vintrel {
 
 struct ByteTap;
-struct DuplicateScan;
 
 /// Writes the merged file at `outputPath` from the logs of `sourceList`, with
 /// no more than `access`, telling each step and failure as it comes: the
@@ -30,7 +30,8 @@ bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>&
 /// Moves the file at `outputPath` to its backup and writes at `outputPath`
 /// every distinct trimmed line once (see DuplicateRemoval), telling each step
 /// and failure as it comes. False when it could not; the backup is never
-/// removed.
-bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan = nullptr);
+/// removed. Where the scan did not find the repeats, they are found here
+/// within `memory`.
+bool SkipDuplicateLines(const std::string& outputPath, DuplicateScan* scan = nullptr, const ScanMemory& memory = {});
 
 }  // namespace vintrel

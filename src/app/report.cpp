@@ -50,6 +50,11 @@ void SayNoHold(const std::string& folder, int errorCode) {
   SayError("Running without a hold on " + folder + " against other runs : " + Cause(errorCode));
 }
 
+void SayBadMemoryLimit(std::string_view variable, std::string_view value) {
+  SayError(std::string(variable) + "=" + std::string(value) +
+           " : not a size in bytes (a whole number, or one with K, M or G)");
+}
+
 void SayDeletingFailed(const std::string& path) { Say("Deleting of " + path + " failed!"); }
 
 const char* FailureMessage(int32_t runResult) {

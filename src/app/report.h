@@ -45,6 +45,10 @@ void SayWaitingForAnotherRun(const std::string& folder);
 /// That runs on `folder` cannot take turns, and why, on standard error.
 void SayNoHold(const std::string& folder, int errorCode);
 
+/// "<variable>=<value> : not a size in bytes (a whole number, or one with K,
+/// M or G)", on standard error.
+void SayBadMemoryLimit(std::string_view variable, std::string_view value);
+
 /// "Deleting of <path> failed!", on standard output.
 void SayDeletingFailed(const std::string& path);
 

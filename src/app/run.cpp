@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/finish.h"
+#include "app/memory_limit.h"
 #include "app/phases.h"
 #include "app/report.h"
 #include "dedup/dedup.h"
@@ -91,6 +92,14 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     SayUsage();
     return args.size() == 2 && IsHelpRequest(args[1]) ? kRunSuccess : kRunUsageShown;
   }
+  // The machine's setting is checked before anything is touched, as the
+  // command line is.
+  ScanMemory memory;
+  std::string badLimit;
+  if (!ReadMemoryLimit(memory.limit, badLimit)) {
+    SayBadMemoryLimit(kMemoryLimitVariable, badLimit);
+    return kRunUsageShown;
+  }
 
   RunState state;
   state.baseFolder = args[1];
@@ -136,14 +145,19 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     // The repeated lines are found, and the reduced file written, while the
     // merge writes, on the other processor; the duplicate removal then only
     // names the files.
+    // Past its memory, the search for repeats parts the lines into scratch
+    // files beside the output.
+    memory.folder = outputFolder;
+    memory.access = access;
     DuplicateScan scan;
+    scan.memory = memory;
     StartDuplicateScan(scan, expectedBytes, outputFolder, access);
     const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
                                    &scan.tap, earlierResult, state.filterDate);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;
-    } else if (!SkipDuplicateLines(state.outputPath, &scan)) {
+    } else if (!SkipDuplicateLines(state.outputPath, &scan, memory)) {
       state.runResult = kRunDedupFailed;
     } else if (MissedSomething(state)) {
       state.runResult = kRunPartialMerge;

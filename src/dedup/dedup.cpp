@@ -28,8 +28,11 @@ std::string BackupPath(const std::string& outputPath) {
   return drive + dir + fname + ".bak";
 }
 
-DuplicateRemoval::DuplicateRemoval(std::string outputPath, DuplicateScan* scan)
-    : outputPath_(std::move(outputPath)), backupPath_(BackupPath(outputPath_)), scan_(scan) {}
+DuplicateRemoval::DuplicateRemoval(std::string outputPath, DuplicateScan* scan, ScanMemory memory)
+    : outputPath_(std::move(outputPath)),
+      backupPath_(BackupPath(outputPath_)),
+      scan_(scan),
+      memory_(std::move(memory)) {}
 
 bool DuplicateRemoval::BackUp() {
   // RenameReplacing refuses to move a file onto another name of itself, which
@@ -82,11 +85,17 @@ bool DuplicateRemoval::Write(std::vector<FileFailure>& failures) {
     if (!OpenBoth(failures)) return false;
   }
   bool readFailed = false;
-  switch (WriteDistinctLines(backup_, output_)) {
+  int scratchError = 0;
+  switch (WriteDistinctLines(backup_, output_, memory_, &scratchError)) {
     case DistinctLinesEnd::kDone:
     case DistinctLinesEnd::kWriteFailed:  // told on closing
       break;
     case DistinctLinesEnd::kReadFailed: readFailed = true; break;
+    case DistinctLinesEnd::kScratchFailed:
+      // The scratch files hold a part of the reduced file's making.
+      failures.push_back(Failure(FileFailure::Kind::kWrite, outputPath_, scratchError));
+      failed_ = true;
+      break;
     case DistinctLinesEnd::kTooLarge:
       failures.push_back(Failure(FileFailure::Kind::kTooLarge, outputPath_, 0));
       failed_ = true;

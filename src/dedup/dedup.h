@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "dedup/line_scan.h"
 #include "text/file_failure.h"
 #include "text/text_file.h"
 
 namespace vintrel {
-
-struct DuplicateScan;
 
 /// The rewrite of a merged file so that every trimmed line stands in it once,
 /// in the order of first occurrence, with the merged file kept as the backup.
@@ -18,8 +17,9 @@ class DuplicateRemoval {
  public:
   /// For the merged file at `outputPath`. A complete `scan` of it spares
   /// finding the repeats again, and its reduced file, when it has one,
-  /// becomes the output; without one, the scan's work is done here.
-  DuplicateRemoval(std::string outputPath, DuplicateScan* scan);
+  /// becomes the output; without one, the scan's work is done here, within
+  /// `memory`.
+  DuplicateRemoval(std::string outputPath, DuplicateScan* scan, ScanMemory memory = {});
 
   /// Moves the merged file to its backup (same folder, extension ".bak").
   /// False when it cannot be moved, or the backup name is the output's.
@@ -45,6 +45,7 @@ class DuplicateRemoval {
   std::string outputPath_;
   std::string backupPath_;
   DuplicateScan* scan_;
+  ScanMemory memory_;
   bool scanned_ = false;  // the scan saw the backup as it stands
   bool named_ = false;    // the scan's reduced file is the output
   bool failed_ = false;   // a failure was appended since Open

@@ -1,5 +1,6 @@
 #include "dedup/line_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -43,9 +44,9 @@ uint64_t HashText(std::string_view text) {
   return Fold(h ^ kSeed2, h ^ kSeed0);
 }
 
-void ResetLineIndex(LineIndex& index, uint64_t expected) {
+void ResetLineIndex(LineIndex& index, uint64_t expected, uint64_t least) {
   uint64_t capacity = expected + expected / 3;
-  if (capacity < 1024) capacity = 1024;
+  if (capacity < least) capacity = std::max<uint64_t>(least, 4);
   // Every lookup lands on another page of a table far larger than the caches;
   // with large pages the address translations stay cached as well.
   const std::size_t bytes = capacity * sizeof(uint64_t);

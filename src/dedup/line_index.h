@@ -32,8 +32,9 @@ constexpr uint64_t kMaxLineOffset = (uint64_t{1} << 40) - 2;
 /// Fast 64-bit hash of a line's bytes.
 uint64_t HashText(std::string_view text);
 
-/// Empties the index and gives it room for about `expected` lines.
-void ResetLineIndex(LineIndex& index, uint64_t expected);
+/// Empties the index and gives it room for about `expected` lines, and for
+/// no fewer than `least` slots.
+void ResetLineIndex(LineIndex& index, uint64_t expected, uint64_t least = 1024);
 
 /// True when the index is full enough to need a rebuild with more room.
 bool LineIndexNeedsRoom(const LineIndex& index);

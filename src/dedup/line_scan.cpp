@@ -1,6 +1,7 @@
 #include "dedup/line_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "dedup/line_index.h"
+#include "dedup/line_partitions.h"
 #include "platform/file.h"
 #include "text/line_splitter.h"
 #include "text/text_helpers.h"
@@ -26,6 +28,15 @@ constexpr std::size_t kAhead = 16;
 constexpr std::size_t kRereadSize = 1 << 20;
 // A finished file is read in pieces as large as the buffers the tap hands on.
 constexpr std::size_t kPieceSize = 256 << 10;
+
+// Past the limit, each scratch record costs this much memory while its part
+// is searched (a slot of 16 bytes at three quarters full, and some slack).
+constexpr uint64_t kPartBytesPerLine = 24;
+// No more scratch files than this; parts then grow past the room.
+constexpr unsigned kMaxPartBits = 10;
+constexpr uint64_t kNoOffset = UINT64_MAX;
+
+const ScanMemory kNoLimit;
 
 struct Pending {
   std::string_view text;
@@ -49,6 +60,15 @@ struct LineScan {
   uint64_t lines = 0;
   std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
   bool tooLarge = false;           // a line starts beyond the reach of the index
+  const ScanMemory* memory = &kNoLimit;
+  uint64_t expectedBytes = 0;
+  // Past the memory limit, the lines met from `partedLine` on (starting at
+  // `partedOffset`) go to the parts instead of the index.
+  std::unique_ptr<LinePartitions> partitions;
+  uint64_t partedLine = 0;
+  uint64_t partedOffset = kNoOffset;
+  bool scratchFailed = false;
+  int scratchError = 0;
 };
 
 bool IsRepeatedLine(const std::vector<uint64_t>& repeated, uint64_t line) {
@@ -98,17 +118,48 @@ bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
   }
 }
 
-// Gives the index twice the room, entering again every distinct line among
-// the first `lines`, read back from the file.
-bool GrowIndex(LineScan& scan, uint64_t lines) {
-  LineIndex grown;
-  ResetLineIndex(grown, scan.index.count * 2);
+// The trimmed text of the line starting at `at`, read back from the file
+// into `buffer`; the text after the last LF, up to the end of what was
+// scanned, is a line too. False (and `ok` cleared) when it cannot be read.
+bool ReadLineBack(const LineScan& scan, uint64_t at, std::string& buffer, std::string_view& text, bool& ok) {
+  const uint64_t end = scan.splitter.position;
+  buffer.clear();
+  std::size_t want = 256;
+  uint64_t position = at;
+  for (;;) {
+    const std::size_t oldSize = buffer.size();
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(want, end - position));
+    if (count == 0) {
+      // The last line, which no LF ends: a CR in it is text.
+      text = NormalizedLine(buffer);
+      return true;
+    }
+    buffer.resize(oldSize + count);
+    if (!ReadScanned(scan, position, buffer.data() + oldSize, count)) {
+      ok = false;
+      return false;
+    }
+    const std::size_t lf = buffer.find('\n', oldSize);
+    if (lf != std::string::npos) {
+      text = NormalizedLine(LineText(std::string_view(buffer.data(), lf)));
+      return true;
+    }
+    position += count;
+    want *= 2;
+  }
+}
+
+// Hands `onLine(text, start, number)` every distinct line among the first
+// `lines`, read back from the file. False when they cannot all be read.
+template <typename OnLine>
+bool ReadDistinctLinesBack(LineScan& scan, uint64_t lines, OnLine&& onLine) {
   LineSplitter splitter;
   std::string piece(kRereadSize, '\0');
   uint64_t number = 0;
+  bool going = true;
   const auto enter = [&](std::string_view line, uint64_t start) {
-    if (!IsRepeatedLine(scan.repeated, number)) InsertNewLine(grown, HashText(NormalizedLine(line)), start);
-    return ++number < lines;
+    if (!IsRepeatedLine(scan.repeated, number)) going = onLine(NormalizedLine(line), start, number);
+    return going && ++number < lines;
   };
   while (number < lines) {
     const std::size_t count =
@@ -120,9 +171,113 @@ bool GrowIndex(LineScan& scan, uint64_t lines) {
     }
     if (!ReadScanned(scan, splitter.position, piece.data(), count)) return false;
     SplitLines(splitter, piece.data(), count, enter);
+    if (!going) return false;
   }
-  if (number < lines) return false;
+  return going && number == lines;
+}
+
+// Gives the index twice the room, entering again every distinct line among
+// the first `lines`, read back from the file.
+bool GrowIndex(LineScan& scan, uint64_t lines) {
+  LineIndex grown;
+  ResetLineIndex(grown, scan.index.count * 2);
+  const bool read = ReadDistinctLinesBack(scan, lines, [&](std::string_view text, uint64_t start, uint64_t) {
+    InsertNewLine(grown, scan.memory->hash(text), start);
+    return true;
+  });
+  if (!read) return false;
   scan.index = std::move(grown);
+  return true;
+}
+
+// Whether the index may grow to twice its lines within the memory limit,
+// the old table and the new one both held while it moves.
+bool IndexMayGrow(const LineScan& scan) {
+  const uint64_t count = scan.index.count * 2;
+  const uint64_t grownBytes = std::max<uint64_t>(count + count / 3, 1024) * sizeof(uint64_t);
+  const uint64_t bytes = scan.index.capacity * sizeof(uint64_t) + grownBytes + scan.repeated.size() * sizeof(uint64_t);
+  return bytes <= scan.memory->limit;
+}
+
+bool ScratchFailed(LineScan& scan) {
+  scan.scratchFailed = true;
+  scan.scratchError = scan.partitions != nullptr ? scan.partitions->Error() : scan.scratchError;
+  return false;
+}
+
+// The index may not grow: from the line after the first `lines` on, the lines
+// go to parts by hash, the distinct ones among the first `lines` first.
+bool PartLines(LineScan& scan, uint64_t lines) {
+  const ScanMemory& memory = *scan.memory;
+  // Beside a file still being written, scratch files take room only where
+  // there is plenty: the file gets it first, and the removal parts the lines
+  // afterwards otherwise.
+  constexpr uint64_t kRoomFactor = 3;
+  constexpr uint64_t kRoomExtra = 64 << 20;
+  if (scan.tap != nullptr && platform::FreeSpace(memory.folder) < scan.expectedBytes * kRoomFactor + kRoomExtra) {
+    return false;
+  }
+  // So many parts that each, searched alone, fits in half the limit, for as
+  // many lines as the whole file is likely to hold at the pace so far.
+  const uint64_t scanned = std::max<uint64_t>(scan.splitter.position, 1);
+  const uint64_t total = std::max(scan.expectedBytes, scanned);
+  const uint64_t likelyLines = static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1;
+  const uint64_t room = std::max<uint64_t>(memory.limit / 2, 1);
+  const uint64_t parts =
+      static_cast<uint64_t>((static_cast<Uint128>(likelyLines) * kPartBytesPerLine + room - 1) / room);
+  const unsigned bits =
+      std::min<unsigned>(static_cast<unsigned>(std::bit_width(std::max<uint64_t>(parts, 1) - 1)), kMaxPartBits);
+  // The parts' buffers share a quarter of the limit.
+  const uint64_t bufferRecords = std::clamp<uint64_t>(memory.limit / 4 / (uint64_t{1} << bits) / sizeof(LineRecord), 64,
+                                                      (64 << 10) / sizeof(LineRecord));
+  // The index's room is the parts' now.
+  scan.index = LineIndex{};
+  auto partitions = std::make_unique<LinePartitions>();
+  const bool opened = partitions->Open(memory.folder, memory.access, bits, static_cast<std::size_t>(bufferRecords));
+  scan.partitions = std::move(partitions);
+  if (!opened) return ScratchFailed(scan);
+  bool written = true;
+  const bool read = ReadDistinctLinesBack(scan, lines, [&](std::string_view text, uint64_t start, uint64_t number) {
+    written = scan.partitions->Add(LineRecord{memory.hash(text), start, number});
+    return written;
+  });
+  if (!written) return ScratchFailed(scan);
+  scan.partedLine = lines;
+  return read;
+}
+
+// Once every line is parted: finds the repeats part by part, then writes the
+// distinct lines met since the parting, read back from the file.
+bool FinishParts(LineScan& scan) {
+  if (scan.partitions == nullptr) return true;
+  if (!scan.partitions->Flush()) return ScratchFailed(scan);
+  std::string earlierLine;
+  std::string laterLine;
+  const SameLineText same = [&](uint64_t earlier, uint64_t later, bool& ok) {
+    std::string_view a;
+    std::string_view b;
+    return ReadLineBack(scan, earlier, earlierLine, a, ok) && ReadLineBack(scan, later, laterLine, b, ok) && a == b;
+  };
+  if (!MarkRepeatedLines(*scan.partitions, scan.memory->limit / 2, same, scan.repeated)) {
+    return scan.partitions->Error() != 0 ? ScratchFailed(scan) : false;
+  }
+  scan.partitions.reset();
+  if (scan.partedOffset == kNoOffset || !scan.distinct->IsOpen()) return true;
+  const uint64_t end = scan.splitter.position;
+  LineSplitter splitter;
+  splitter.position = scan.partedOffset;
+  std::string piece(kRereadSize, '\0');
+  uint64_t number = scan.partedLine;
+  const auto write = [&](std::string_view line, uint64_t) {
+    if (!IsRepeatedLine(scan.repeated, number)) scan.distinct->WriteLine(NormalizedLine(line));
+    return ++number < scan.lines && scan.distinct->Error() == 0;
+  };
+  while (splitter.position < end) {
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, end - splitter.position));
+    if (!ReadScanned(scan, splitter.position, piece.data(), count)) return false;
+    if (!SplitLines(splitter, piece.data(), count, write)) return true;
+  }
+  FinishLines(splitter, write);
   return true;
 }
 
@@ -135,6 +290,10 @@ bool LookUp(LineScan& scan, const Pending& line) {
     scan.tooLarge = true;
     return false;
   }
+  if (scan.partitions != nullptr) {
+    if (scan.partedOffset == kNoOffset) scan.partedOffset = line.start;
+    return scan.partitions->Add(LineRecord{line.hash, line.start, number}) || ScratchFailed(scan);
+  }
   bool ok = true;
   const bool seen = FindOrInsertLine(scan.index, line.hash, line.start,
                                      [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); });
@@ -144,13 +303,14 @@ bool LookUp(LineScan& scan, const Pending& line) {
     return true;
   }
   scan.distinct->WriteLine(line.text);
-  return !LineIndexNeedsRoom(scan.index) || GrowIndex(scan, number + 1);
+  if (!LineIndexNeedsRoom(scan.index)) return true;
+  return IndexMayGrow(scan) ? GrowIndex(scan, number + 1) : PartLines(scan, number + 1);
 }
 
 bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
   Pending line{NormalizedLine(raw), start, 0};
-  line.hash = HashText(line.text);
-  PrefetchLine(scan.index, line.hash);
+  line.hash = scan.memory->hash(line.text);
+  if (scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
   scan.pending.push_back(line);
   if (scan.pending.size() > kAhead) return LookUp(scan, scan.pending[scan.pending.size() - 1 - kAhead]);
   return true;
@@ -166,8 +326,13 @@ bool LookUpRest(LineScan& scan) {
   return true;
 }
 
-void StartLineScan(LineScan& scan, uint64_t expectedBytes) {
-  ResetLineIndex(scan.index, expectedBytes / kBytesPerLineGuess);
+void StartLineScan(LineScan& scan, uint64_t expectedBytes, const ScanMemory& memory) {
+  scan.memory = &memory;
+  scan.expectedBytes = expectedBytes;
+  // Three quarters of the slots are used before the index grows.
+  const uint64_t slots = memory.limit / sizeof(uint64_t);
+  ResetLineIndex(scan.index, std::min(expectedBytes / kBytesPerLineGuess, slots / 4 * 3),
+                 std::min<uint64_t>(slots, 1024));
   scan.pending.reserve(4096);
 }
 
@@ -181,7 +346,7 @@ bool ScanPiece(LineScan& scan, const char* data, std::size_t size) {
 // The stream has ended: its last line, when no LF ended it.
 bool FinishScan(LineScan& scan) {
   return FinishLines(scan.splitter, [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
-         LookUpRest(scan);
+         LookUpRest(scan) && FinishParts(scan);
 }
 
 bool ScanTap(DuplicateScan& scan, LineScan& engine) {
@@ -201,7 +366,7 @@ void RunScan(DuplicateScan& scan) {
     LineScan engine;
     engine.tap = &scan.tap;
     engine.distinct = &scan.reduced;
-    StartLineScan(engine, scan.expectedBytes);
+    StartLineScan(engine, scan.expectedBytes, scan.memory);
     complete = ScanTap(scan, engine);
     if (complete) {
       scan.lines = engine.lines;
@@ -287,11 +452,11 @@ bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan
   return !read || output.Error() != 0 || number == scan.lines;
 }
 
-DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
+DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output, const ScanMemory& memory, int* scratchError) {
   LineScan scan;
   scan.file = &input;
   scan.distinct = &output;
-  StartLineScan(scan, input.CurrentSize());
+  StartLineScan(scan, input.CurrentSize(), memory);
   bool going = true;
   const bool read = ReadPieces(input, [&](const char* data, std::size_t size) {
     going = ScanPiece(scan, data, size);
@@ -299,6 +464,10 @@ DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output) {
   });
   if (read && going && output.Error() == 0) going = FinishScan(scan);
   if (scan.tooLarge) return DistinctLinesEnd::kTooLarge;
+  if (scan.scratchFailed) {
+    if (scratchError != nullptr) *scratchError = scan.scratchError;
+    return DistinctLinesEnd::kScratchFailed;
+  }
   if (!read || !going) return DistinctLinesEnd::kReadFailed;
   return output.Error() != 0 ? DistinctLinesEnd::kWriteFailed : DistinctLinesEnd::kDone;
 }

@@ -6,10 +6,23 @@
 #include <thread>
 #include <vector>
 
+#include "dedup/line_index.h"
+#include "platform/file.h"
 #include "text/byte_tap.h"
 #include "text/text_file.h"
 
 namespace vintrel {
+
+/// What the search for repeated lines may take: memory for its index up to
+/// `limit`, and past that, scratch files in `folder`, where the lines are
+/// parted by hash and each part searched on its own.
+struct ScanMemory {
+  uint64_t limit = UINT64_MAX;  // bytes
+  std::string folder;
+  platform::FileAccess access;  // who may read the scratch files
+  // The hash of a line's trimmed text; a weak one makes texts collide.
+  uint64_t (*hash)(std::string_view) = HashText;
+};
 
 /// Finds the repeated lines of a file while it is being written, on a thread
 /// of its own: the merge keeps one processor busy, and this work would
@@ -19,6 +32,7 @@ struct DuplicateScan {
   ByteTap tap;
   std::thread thread;
   uint64_t expectedBytes = 0;
+  ScanMemory memory;  // set before the start
   // Valid after FinishDuplicateScan when `complete`:
   bool complete = false;           // every byte of the file was scanned
   uint64_t bytes = 0;              // bytes the file was written with
@@ -57,14 +71,16 @@ bool WriteUnrepeatedLines(TextFile& input, TextFile& output, const DuplicateScan
 
 enum class DistinctLinesEnd {
   kDone,
-  kReadFailed,   // `input` could not be read (`input.error` tells why when the platform does)
-  kWriteFailed,  // see `output.error`
-  kTooLarge,     // a line starts beyond the reach of the index
+  kReadFailed,     // `input` could not be read (`input.error` tells why when the platform does)
+  kWriteFailed,    // see `output.error`
+  kTooLarge,       // a line starts beyond the reach of the index
+  kScratchFailed,  // a scratch file could not be made or written (see `scratchError`)
 };
 
 /// The scan's work on the calling thread, over the whole of `input` (open for
 /// reading): writes to `output` each distinct trimmed line once, in the order
-/// of first occurrence.
-DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output);
+/// of first occurrence, within `memory`.
+DistinctLinesEnd WriteDistinctLines(TextFile& input, TextFile& output, const ScanMemory& memory = {},
+                                    int* scratchError = nullptr);
 
 }  // namespace vintrel

@@ -97,6 +97,13 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
 /// already has that name.
 bool NameUnnamedFile(FileHandle handle, const std::string& path);
 
+/// Creates a scratch file in `folder`, open for reading and writing, with
+/// `access`, that nothing else can open and that is gone when it is closed or
+/// the process ends: without a name where the file system allows, else under
+/// a fresh name removed at once (POSIX) or marked to be deleted on closing
+/// (Windows). False with `errorCode` set when it cannot be made.
+bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& access, int& errorCode);
+
 /// Reads up to `size` bytes at `offset`; returns the count (0 past the end),
 /// or -1 with `errorCode` set. Every read and write names its offset: a file
 /// position shared between threads (as a duplicated handle shares it on

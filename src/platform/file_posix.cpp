@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -294,6 +295,33 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
   }
   handle = FromFd(fd);
   return true;
+}
+
+bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& access, int& errorCode) {
+  if (OpenUnnamedForWriting(folder, handle, access)) return true;
+  // A name of our own, made here and never followed, gone again at once.
+  static std::atomic<uint32_t> serial{0};
+  const std::string prefix = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + ".vintrel-scratch-" +
+                             std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = prefix + std::to_string(serial++);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreationMode(access));
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      errorCode = errno;
+      return false;
+    }
+    unlink(path.c_str());
+    if (!GiveAccess(fd, access)) {
+      CloseQuietly(fd);
+      errorCode = EPERM;
+      return false;
+    }
+    handle = FromFd(fd);
+    return true;
+  }
+  errorCode = EEXIST;
+  return false;
 }
 
 bool NameUnnamedFile(FileHandle handle, const std::string& path) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/text_win32.h"
 
@@ -156,12 +158,83 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
   return result;
 }
 
-// Files without a name are a Linux facility; the caller does without.
-bool OpenUnnamedForWriting(const std::string& /*folder*/, FileHandle& /*handle*/, const FileAccess& /*access*/) {
+namespace {
+
+// Windows has no files without a name. In their place a file of this name in
+// the folder, marked for deletion until it is named: the system removes it if
+// the run dies, and only a machine that stops in between can leave it, for
+// the next run into the folder (runs there take turns) to remove.
+constexpr wchar_t kUnnamedFileName[] = L"~vintrel-reduced-file.tmp";
+
+bool MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& /*access*/) {
+  std::wstring path = ToWidePath(folder);
+  if (path.empty()) return false;
+  if (path.back() != L'\\') path += L'\\';
+  path += kUnnamedFileName;
+  // A link left there is removed itself, never followed.
+  DeleteFileW(path.c_str());
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  if (!MarkForDeletion(file, true)) {
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return false;
+  }
+  handle = FromHandle(file);
+  return true;
+}
+
+bool NameUnnamedFile(FileHandle handle, const std::string& path) {
+  const HANDLE file = ToHandle(handle);
+  // The whole path: Wine takes a name alone as relative to the current
+  // folder, not to the file's.
+  const std::wstring wideName = ToWidePath(path);
+  if (wideName.empty() || !MarkForDeletion(file, false)) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + wideName.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(wideName.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, wideName.data(), rename->FileNameLength);
+  if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) return true;
+  // Not named: it goes when closed, as before.
+  MarkForDeletion(file, true);
   return false;
 }
 
-bool NameUnnamedFile(FileHandle /*handle*/, const std::string& /*path*/) { return false; }
+bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& /*access*/, int& errorCode) {
+  // Windows deletes the file when its last handle goes, also when the process
+  // dies. A name left by a machine that stopped is taken by the next run.
+  static std::atomic<uint32_t> serial{0};
+  const std::string prefix = folder + (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? "" : "\\") +
+                             "~vintrel-scratch-" + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring wide = ToWidePath(prefix + std::to_string(serial++) + ".tmp");
+    if (wide.empty()) {
+      errorCode = ERROR_PATH_NOT_FOUND;
+      return false;
+    }
+    const HANDLE file =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle = FromHandle(file);
+      return true;
+    }
+    errorCode = LastError();
+    if (errorCode != ERROR_FILE_EXISTS && errorCode != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
 
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   OVERLAPPED at = At(offset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vintrel::platform {
 
@@ -15,5 +16,8 @@ void AdviseLargePages(void* data, std::size_t size);
 /// one more time. Null when refused. Release with FreeZeroed.
 void* AllocateZeroed(std::size_t size);
 void FreeZeroed(void* data, std::size_t size);
+
+/// Bytes of physical memory in the machine; 0 when unknown.
+uint64_t PhysicalMemory();
 
 }  // namespace vintrel::platform

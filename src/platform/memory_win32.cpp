@@ -17,4 +17,10 @@ void FreeZeroed(void* data, std::size_t /*size*/) {
   if (data != nullptr) VirtualFree(data, 0, MEM_RELEASE);
 }
 
+uint64_t PhysicalMemory() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 }  // namespace vintrel::platform

@@ -14,4 +14,8 @@ bool InitializeFramework();
 /// character).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+/// The value of the environment variable `name` in UTF-8; false when it is
+/// not set.
+bool EnvironmentValue(const char* name, std::string& value);
+
 }  // namespace vintrel::platform

@@ -25,4 +25,22 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool EnvironmentValue(const char* name, std::string& value) {
+  const std::wstring wideName = ToWide(name);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (size == 0) {
+    // Set but empty gives 0 as well, with no error.
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    value.clear();
+    return true;
+  }
+  std::wstring wide(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
+  if (length == 0 || length >= size) return false;
+  wide.resize(length);
+  value = ToUtf8(wide);
+  return true;
+}
+
 }  // namespace vintrel::platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -19,7 +21,8 @@ namespace {
 // Writes `text` the way the merge writes its file, in pieces of varying size
 // through small buffers, with the scan watching.
 void WriteWhileScanning(const std::string& path, const std::string& text, DuplicateScan& scan, uint64_t expected,
-                        std::mt19937& random, const std::string& reducedFolder = "") {
+                        std::mt19937& random, const std::string& reducedFolder = "", const ScanMemory& memory = {}) {
+  scan.memory = memory;
   StartDuplicateScan(scan, expected, reducedFolder);
   TextFile file;
   file.SetBufferSize(16 * 1024);
@@ -123,6 +126,71 @@ TEST(DuplicateScanTest, FindsTheSameRepeatsAsTheRemovalItself) {
   ExpectSameAsWithoutScan(filled, 0, random, "index full at the last line");
   for (int round = 0; round < 30; ++round) {
     ExpectSameAsWithoutScan(RandomText(random, 400), 1000, random, "random " + std::to_string(round));
+  }
+}
+
+// Texts of the same hash: a weak hash of 256 values, spread over the top bits
+// that choose a part and the low bits that tell lines apart in a table.
+uint64_t WeakHash(std::string_view text) { return HashText(text) & 0xF00000000000000Full; }
+
+// Lines that repeat, trimmed or not, more distinct ones than the smallest
+// index holds, and a last line without LF.
+std::string ManyRepeats(std::mt19937& random, std::size_t lines, std::size_t distinct) {
+  static const char* const kPads[] = {"", " ", "\t", " \t "};
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += std::string(kPads[random() % 4]) + "line " + std::to_string(random() % distinct) + kPads[random() % 4];
+    if (random() % 100 == 0) text += std::string(random() % 3000, 'x');
+    text += random() % 2 == 0 ? "\r\n" : "\n";
+  }
+  return text + "line 0 ";
+}
+
+TEST(DuplicateScanTest, TinyMemoryLimitGivesTheSameReducedFile) {
+  std::mt19937 random(11);
+  struct Row {
+    const char* name;
+    uint64_t (*hash)(std::string_view);
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"many repeats", HashText, ManyRepeats(random, 2000, 800)},
+      {"many repeats, colliding hashes", WeakHash, ManyRepeats(random, 2000, 800)},
+      {"random white space, colliding hashes", WeakHash, RandomText(random, 1000)},
+      {"all distinct", HashText, ManyRepeats(random, 1200, 1000000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    ScanMemory memory;
+    memory.limit = 4 << 10;
+    memory.folder = dir.Path();
+    memory.hash = row.hash;
+    const std::string expected = PlainlyReduced(row.text);
+    // Scanned during the writing, with and without the reduced file written
+    // by the scan, and found afterwards from the backup.
+    for (const bool reduced : {true, false}) {
+      DuplicateScan scan;
+      WriteWhileScanning(dir.Path("scanned.txt"), row.text, scan, row.text.size() / 4, random,
+                         reduced ? dir.Path() : "", memory);
+      EXPECT_TRUE(scan.complete);
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(SkipDuplicateLines(dir.Path("scanned.txt"), &scan, memory));
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(test::ReadFile(dir.Path("scanned.txt")), expected);
+    }
+    test::WriteFile(dir.Path("plain.txt"), row.text);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SkipDuplicateLines(dir.Path("plain.txt"), nullptr, memory));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test::ReadFile(dir.Path("plain.txt")), expected);
+    // No scratch file outlives its use.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(dir.Path()))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain.bak", "plain.txt", "scanned.bak", "scanned.txt"}));
   }
 }
 

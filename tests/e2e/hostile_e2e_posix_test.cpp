@@ -242,13 +242,15 @@ TEST(HostileEndToEndTest, FullDeviceWhileWritingLosesNothing) {
   auto pages = [&](std::size_t size) { return (static_cast<long>(size) + page - 1) / page; };
   struct Row {
     const char* name;
-    bool while_merging;  // else the merged file fits and the reduced one beside it does not
-    int entries_each;    // the larger files take several buffers each
+    bool while_merging;                  // else the merged file fits and the reduced one beside it does not
+    int entries_each;                    // the larger files take several buffers each
+    const char* memory_limit = nullptr;  // past it, scratch files beside the output
   };
   const Row rows[] = {
       {"merge", true, 300},
       {"reduced file", false, 300},
       {"reduced file of several buffers", false, 8000},
+      {"scratch files past the memory limit", false, 8000, "4K"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -262,7 +264,11 @@ TEST(HostileEndToEndTest, FullDeviceWhileWritingLosesNothing) {
     ASSERT_GE(pages(reduced.size()), 3);
     // Merging: not even the merged file fits. Reducing: the merged file fits,
     // the reduced one beside it does not.
-    const long size = while_merging ? 1 : pages(merged.size()) + 1;
+    // Past the memory limit, the merged file and the first buffer of the
+    // reduced one fit, the scratch files do not.
+    const long size = while_merging                 ? 1
+                      : row.memory_limit != nullptr ? pages(merged.size()) + 16
+                                                    : pages(merged.size()) + 1;
     const std::string spool = base + "/spool";
     MakeFolders(spool);
     const std::string options = "size=" + std::to_string(size * page);
@@ -270,7 +276,9 @@ TEST(HostileEndToEndTest, FullDeviceWhileWritingLosesNothing) {
       GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
     }
     const TreeSnapshot before = SnapshotTree(base);
-    const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "spool/out.txt", "/delsource"});
+    std::vector<std::string> env;
+    if (row.memory_limit != nullptr) env.push_back(std::string("VINTREL_MEMORY_LIMIT=") + row.memory_limit);
+    const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "spool/out.txt", "/delsource"}, env);
     const TreeSnapshot after = SnapshotTree(base);
     umount2(spool.c_str(), MNT_DETACH);
 

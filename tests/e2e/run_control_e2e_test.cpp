@@ -1,4 +1,5 @@
 // Runs the built program on small trees and checks what a user or script sees.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,60 @@ TEST(RunControlEndToEndTest, HelpAndVersionAreAnswers) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(RunControlEndToEndTest, UnreadableMemoryLimitIsAWrongCommandLine) {
+  for (const char* value : {"12X", "0", "-5M", "1.5G", " 64M"}) {
+    TempDir dir;
+    WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
+    ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"},
+                                       {std::string("VINTREL_MEMORY_LIMIT=") + value});
+    EXPECT_EQ(r.status, ExitStatus(-1)) << value;
+    EXPECT_EQ(r.out, "") << value;
+    EXPECT_EQ(r.err, std::string("VINTREL_MEMORY_LIMIT=") + value +
+                         " : not a size in bytes (a whole number, or one with K, M or G)\n");
+    EXPECT_FALSE(FileExists(dir.Path("out.txt"))) << value;
+    EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190524.log"))) << value;
+  }
+}
+
+TEST(RunControlEndToEndTest, MemoryLimitChangesNoFileAndNoLine) {
+  // Far more distinct lines than 4 KiB of index hold, many of them repeated.
+  std::string a;
+  std::string b;
+  const auto stamp = [](int k) {
+    return "24.05.2019\t10:" + std::to_string(10 + k / 50 % 50) + ":" + std::to_string(10 + k % 50) + ",0\t";
+  };
+  for (int i = 0; i < 3000; ++i) {
+    a += stamp(i % 1200) + "event " + std::to_string(i % 1200) + " \r\n";
+    b += stamp(i % 1700) + "event " + std::to_string(i % 1700) + "\r\n";
+  }
+  std::string expectedOut;
+  std::string expectedReduced;
+  std::string expectedMerged;
+  for (const char* value : {"", "4K", "64k", "1G"}) {
+    TempDir dir;
+    WriteFile(dir.Path("SYS-A/20190524.log"), a);
+    WriteFile(dir.Path("SYS-B/20190524.log"), b);
+    ProcessResult r =
+        RunVintrelBinary({dir.root, "0", "20190524", "out.txt"}, {std::string("VINTREL_MEMORY_LIMIT=") + value});
+    EXPECT_EQ(r.status, 0) << value;
+    EXPECT_EQ(r.err, "") << value;
+    if (expectedOut.empty()) {
+      expectedOut = r.out;
+      expectedReduced = ReadFile(dir.Path("out.txt"));
+      expectedMerged = ReadFile(dir.Path("out.bak"));
+      ASSERT_LT(expectedReduced.size(), expectedMerged.size() * 2 / 3);
+      continue;
+    }
+    EXPECT_EQ(r.out, expectedOut) << value;
+    EXPECT_EQ(ReadFile(dir.Path("out.txt")), expectedReduced) << value;
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), expectedMerged) << value;
+    // No scratch file is left.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FsPath(dir.root))) ++entries;
+    EXPECT_EQ(entries, 4u) << value;
   }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,65 @@ using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(test::FsPath(folder))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(UnnamedFileTest, NamedWhenDoneElseGone) {
+  TempDir dir;
+  WriteFile(dir.Path("taken.txt"), "other");
+  struct Row {
+    const char* name;  // "" for none
+    bool named;
+  };
+  const Row rows[] = {{"result.txt", true}, {"taken.txt", false}, {"", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FileHandle handle;
+    ASSERT_TRUE(OpenUnnamedForWriting(dir.Path(), handle));
+    OwnedFile file(handle);
+    int errorCode = 0;
+    ASSERT_TRUE(WriteBytesAt(file.Get(), 0, "reduced", 7, errorCode));
+    if (*row.name != '\0') {
+      EXPECT_EQ(NameUnnamedFile(file.Get(), dir.Path(row.name)), row.named);
+    }
+    file = OwnedFile();
+  }
+  EXPECT_EQ(ReadFile(dir.Path("result.txt")), "reduced");
+  EXPECT_EQ(ReadFile(dir.Path("taken.txt")), "other");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"result.txt", "taken.txt"}));
+}
+
+TEST(ScratchFileTest, ReadsBackWhatWasWrittenAndLeavesNothing) {
+  TempDir dir;
+  std::vector<OwnedFile> files;
+  for (int i = 0; i < 3; ++i) {
+    FileHandle handle;
+    int errorCode = 0;
+    ASSERT_TRUE(OpenScratchFile(dir.Path(), handle, FileAccess{}, errorCode)) << errorCode;
+    files.emplace_back(handle);
+    const std::string text = "part " + std::to_string(i);
+    ASSERT_TRUE(WriteBytesAt(handle, 0, text.data(), text.size(), errorCode));
+  }
+  for (int i = 0; i < 3; ++i) {
+    char back[6] = {};
+    int errorCode = 0;
+    ASSERT_TRUE(ReadExactlyAt(files[static_cast<std::size_t>(i)].Get(), 0, back, sizeof back, errorCode));
+    EXPECT_EQ(std::string(back, sizeof back), "part " + std::to_string(i));
+  }
+  files.clear();
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{});
+  FileHandle handle;
+  int errorCode = 0;
+  EXPECT_FALSE(OpenScratchFile(dir.Path("missing"), handle, FileAccess{}, errorCode));
+  EXPECT_NE(errorCode, 0);
+}
 
 TEST(RenameReplacingTest, MovesAndReplaces) {
   TempDir dir;

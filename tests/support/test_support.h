@@ -77,11 +77,12 @@ inline constexpr bool kSeesWritersWithoutLocks =
     VINTREL_LINUX_FEATURES != 0;
 #endif
 
-/// True when the build writes the reduced file during the merge as a file
-/// without a name (Linux); elsewhere the duplicate removal writes it.
+/// True when the build writes the reduced file during the merge, as a file
+/// without a name (Linux) or one marked for deletion until it is named
+/// (Windows); elsewhere the duplicate removal writes it.
 inline constexpr bool kWritesUnnamedFiles =
 #ifdef _WIN32
-    false;
+    true;
 #else
     VINTREL_LINUX_FEATURES != 0;
 #endif
