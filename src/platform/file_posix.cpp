@@ -297,6 +297,19 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
   return true;
 }
 
+bool NameUnnamedFile(FileHandle handle, const std::string& path) {
+  // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
+  const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+#else
+// No file without a name here: the duplicate removal writes the reduced file
+// from the backup instead.
+bool OpenUnnamedForWriting(const std::string&, FileHandle&, const FileAccess&) { return false; }
+
+bool NameUnnamedFile(FileHandle, const std::string&) { return false; }
+#endif
+
 bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& access, int& errorCode) {
   if (OpenUnnamedForWriting(folder, handle, access)) return true;
   // A name of our own, made here and never followed, gone again at once.
@@ -323,19 +336,6 @@ bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAc
   errorCode = EEXIST;
   return false;
 }
-
-bool NameUnnamedFile(FileHandle handle, const std::string& path) {
-  // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
-  const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-#else
-// No file without a name here: the duplicate removal writes the reduced file
-// from the backup instead.
-bool OpenUnnamedForWriting(const std::string&, FileHandle&, const FileAccess&) { return false; }
-
-bool NameUnnamedFile(FileHandle, const std::string&) { return false; }
-#endif
 
 std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::size_t size, int& errorCode) {
   for (;;) {
