@@ -57,13 +57,11 @@ TEST(RunControlEndToEndTest, ShowAfterPartialMergeOpensTheResultAndTellsWhy) {
   FakeDesktopProgram(dir, "xdg-open", "printf '%s\\n' \"$1\" > '" + record + "'\n");
   const std::string path = FakeDesktopProgram(dir, "zenity", "echo BOX\n");
   WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
-  WriteFile(dir.Path("logs/B/20190524.log"), "2019-05-24\t11:00:00,0\tb\r\n");
-  ProcessResult r;
-  {
-    const HeldForWriting writer(dir.Path("logs/B/20190524.log"));
-    ASSERT_TRUE(writer.ok());
-    r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"DISPLAY=:99", path});
-  }
+  // A log found but not to be opened: a link that leads nowhere.
+  MakeFolders(dir.Path("logs/B"));
+  ASSERT_EQ(symlink("gone", dir.Path("logs/B/20190524.log").c_str()), 0);
+  const ProcessResult r =
+      RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"DISPLAY=:99", path});
   EXPECT_EQ(r.status, ExitStatus(-5));
   EXPECT_NE(r.out.find("Not every logfile could be merged!\nBOX\nError: -5\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(record), "out.txt\n");

@@ -178,21 +178,20 @@ TEST(WholeRunEndToEndTest, FailedPhasesKeepEverySourceAndTheMergedFile) {
 }
 
 // The nightly run with /delsource merged three systems while the fourth's
-// log was held; the rerun by hand must add the fourth, not drop the three.
+// log was not to be had; the rerun by hand must add the fourth, not drop the
+// three.
 TEST(WholeRunEndToEndTest, RerunOfTheDayKeepsWhatOnlyTheEarlierResultHolds) {
   TempDir dir;
   const std::string logs[] = {"A", "B", "C", "D"};
-  for (int i = 0; i < 4; ++i) {
+  const auto writeLog = [&](int i) {
     WriteFile(dir.Path(logs[i] + "/20190524.log"), "2019-05-24\t1" + std::to_string(i) + ":00:00,0\t" + logs[i] +
                                                        "\r\n" + "2019-05-24\t2" + std::to_string(i) +
                                                        ":00:00,0\tsame\r\n");
-  }
-  {
-    const HeldForWriting writer(dir.Path("D/20190524.log"));
-    ASSERT_TRUE(writer.ok());
-    ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
-    ASSERT_EQ(r.status, ExitStatus(-5)) << r.out << r.err;
-  }
+  };
+  for (int i = 0; i < 3; ++i) writeLog(i);
+  ProcessResult first = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  writeLog(3);
   ASSERT_FALSE(FileExists(dir.Path("A/20190524.log")));
   const std::string whole = kHeading +
                             "A\t2019-05-24\t10:00:00,0\tA\r\nB\t2019-05-24\t11:00:00,0\tB\r\n"

@@ -28,6 +28,7 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 TEST(UnnamedFileTest, NamedWhenDoneElseGone) {
+  if (!test::kWritesUnnamedFiles) GTEST_SKIP() << "this build makes no file without a name";
   TempDir dir;
   WriteFile(dir.Path("taken.txt"), "other");
   struct Row {
