@@ -309,7 +309,10 @@ bool LookUp(LineScan& scan, const Pending& line) {
 
 bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
   Pending line{NormalizedLine(raw), start, 0};
-  line.hash = scan.memory->hash(line.text);
+  // Called directly unless a test put in a hash of its own: the call
+  // through the pointer would keep the hash from being inlined, once a line.
+  const auto hash = scan.memory->hash;
+  line.hash = hash == HashText ? HashText(line.text) : hash(line.text);
   if (scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
   scan.pending.push_back(line);
   if (scan.pending.size() > kAhead) return LookUp(scan, scan.pending[scan.pending.size() - 1 - kAhead]);

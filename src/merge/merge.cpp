@@ -80,8 +80,7 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
 }
 
 bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures) {
-  const std::size_t sourceCount = sourceCount_;
-  outcomes.assign(sourceCount, SourceOutcome{});
+  outcomes.assign(sourceCount_, SourceOutcome{});
   bool readFailed = false;
   // A source counts as merged once it has been read to its end without error.
   const auto advance = [&](std::size_t i) {
@@ -123,7 +122,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   if (!output_.Close()) {
     failures.push_back(IoFailure(FileFailure::Kind::kWrite, outputPath_, output_));
     ok = false;
-    outcomes.assign(sourceCount, SourceOutcome{});
+    outcomes.assign(sourceCount_, SourceOutcome{});
   }
   for (SourceCursor& cursor : cursors_) cursor.file.Close();
   return ok;
