@@ -23,7 +23,7 @@ void BM_ReadNextEntry(benchmark::State& state, DateConventions conventions) {
       break;
     }
     while (ReadNextEntry(cursor)) {
-      benchmark::DoNotOptimize(cursor.mergedLine.data());
+      benchmark::DoNotOptimize(cursor.line.data());
       ++entries;
     }
   }

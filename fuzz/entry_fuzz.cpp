@@ -75,7 +75,7 @@ bool SameTime(const EntryTime& a, const EntryTime& b) {
 }
 
 void CheckExhausted(const SourceCursor& cursor, const char* when) {
-  if (cursor.file.IsOpen() || cursor.entryTime.valid || cursor.subSecond != 0 || !cursor.mergedLine.empty()) {
+  if (cursor.file.IsOpen() || cursor.entryTime.valid || cursor.subSecond != 0 || !cursor.line.empty()) {
     fuzz::Fail("cursor not exhausted %s", when);
   }
 }
@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   while (ReadNextEntry(cursor)) {
     if (!cursor.entryTime.valid) fuzz::Fail("entry %zu has an invalid time stamp", index);
     if (!cursor.file.IsOpen()) fuzz::Fail("entry %zu came with its file closed", index);
-    if (index >= expected.size()) fuzz::Fail("entry %zu %s is no entry", index, fuzz::Show(cursor.mergedLine).c_str());
+    if (index >= expected.size()) fuzz::Fail("entry %zu %s is no entry", index, fuzz::Show(cursor.line).c_str());
     const ModelEntry& model = expected[index];
-    if (cursor.mergedLine != cursor.systemName + "\t" + model.line) {
-      fuzz::Fail("entry %zu is %s, expected the line %s", index, fuzz::Show(cursor.mergedLine).c_str(),
+    if (std::string(cursor.line) != model.line) {
+      fuzz::Fail("entry %zu is %s, expected the line %s", index, fuzz::Show(cursor.line).c_str(),
                  fuzz::Show(model.line).c_str());
     }
     if (!SameTime(cursor.entryTime, model.time) || cursor.subSecond != model.sub_second) {

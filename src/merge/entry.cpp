@@ -19,7 +19,7 @@ int CompareTimes(const EntryTime& a, const EntryTime& b) {
 void Exhaust(SourceCursor& cursor) {
   cursor.entryTime = EntryTime();
   cursor.subSecond = 0;
-  cursor.mergedLine.clear();
+  cursor.line = std::string_view();
   // The merge tells a read error from the end of the file by FileError,
   // which the close keeps.
   if (cursor.file.IsOpen() && cursor.file.Error() == 0) cursor.file.Stamp(cursor.endStamp);
@@ -122,23 +122,15 @@ bool ReadNextEntry(SourceCursor& cursor) {
   }
   const DateConventions& conventions = cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
 
-  // The line is read straight behind the system name: the merged line needs
-  // no copy of its own.
-  cursor.mergedLine.clear();
-  if (!cursor.namedLines) {
-    cursor.mergedLine.assign(cursor.systemName);
-    cursor.mergedLine.push_back('\t');
-  }
-  const std::size_t prefix = cursor.mergedLine.size();
-  for (;;) {
-    cursor.mergedLine.resize(prefix);
-    if (!cursor.file.ReadLineAppend(cursor.mergedLine)) break;
-    std::string_view line(cursor.mergedLine.data() + prefix, cursor.mergedLine.size() - prefix);
-    if (cursor.namedLines && !TakeSystemName(cursor, line)) continue;
-    if (!RecognizeEntry(cursor, line, conventions)) {
-      if (!cursor.sawText && !TrimView(line).empty()) cursor.sawText = true;
+  std::string_view line;
+  while (cursor.file.NextLine(line)) {
+    std::string_view logged = line;
+    if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
+    if (!RecognizeEntry(cursor, logged, conventions)) {
+      if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
       continue;
     }
+    cursor.line = line;
     cursor.sawText = true;
     cursor.sawEntry = true;
     cursor.file.PrefetchNextLine();

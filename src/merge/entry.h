@@ -43,7 +43,10 @@ struct SourceCursor {
   EntryTime entryTime;
   SubSecond subSecond = 0;
   std::string systemName;
-  std::string mergedLine;  // systemName, TAB, the source line as read
+  // The entry's line as read (a named line whole, its name included); a view
+  // into the file's buffer until the cursor moves on. Its merged line is
+  // systemName, TAB, line (a named line as it stands).
+  std::string_view line;
 
   // Whether any line held more than white space, and whether any was an
   // entry: a source of text without a single entry is in no merged file.
@@ -72,7 +75,7 @@ struct SourceCursor {
 
 /// Moves the cursor to the next entry of its file. True when it holds one;
 /// false when the file is at its end or not open: the cursor is then
-/// exhausted (file closed, entryTime invalid, subSecond 0, mergedLine empty).
+/// exhausted (file closed, entryTime invalid, subSecond 0, line empty).
 bool ReadNextEntry(SourceCursor& cursor);
 
 }  // namespace vintrel

@@ -108,11 +108,14 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   // Writing stops at the first write error: the rest could only be lost too.
   while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
-    if (namesHoldLf) {
-      output_.WriteText(cursor.mergedLine);
-      output_.WriteText("\n");
+    if (cursor.namedLines) {
+      output_.WriteLine(cursor.line);
+    } else if (namesHoldLf) {
+      output_.WriteText(cursor.systemName);
+      output_.WriteText("\t");
+      output_.WriteLine(cursor.line);
     } else {
-      output_.WriteLine(cursor.mergedLine);
+      output_.WriteLine(cursor.systemName, cursor.line);
     }
     advance(static_cast<std::size_t>(index));
     ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));

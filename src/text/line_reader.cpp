@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/compiler.h"
 #include "text/line_splitter.h"
@@ -48,13 +49,15 @@ void LineReader::AdoptByteOrderMark() {
   std::size_t length = 0;
   const ByteOrderMark mark = FindByteOrderMark(buffer_.get(), size, length);
   if (mark == ByteOrderMark::kNone || mark == ByteOrderMark::kUtf8) {
-    EndAtMark(size);
+    EndAtMark(0, size);
     begin_ = std::min(length, end_);
     return;
   }
   utf16_ = std::make_unique<Utf16Source>(mark == ByteOrderMark::kUtf16BigEndian, bufferSize_, buffer_.get() + length,
                                          size - length);
-  Refill();
+  begin_ = 0;
+  end_ = 0;
+  ReadMore();
 }
 
 bool LineReader::ReadLineAppend(std::string& text) {
@@ -63,7 +66,7 @@ bool LineReader::ReadLineAppend(std::string& text) {
   bool readAny = false;
   for (;;) {
     if (begin_ == end_) {
-      if (atEnd_ || !Refill()) break;
+      if (atEnd_ || !ReadMore()) break;
       continue;
     }
     const char* start = buffer_.get() + begin_;
@@ -84,6 +87,32 @@ bool LineReader::ReadLineAppend(std::string& text) {
   return readAny && error_ == 0;
 }
 
+bool LineReader::NextLine(std::string_view& line) {
+  if (!buffer_ || error_ != 0) return false;
+  std::size_t searched = begin_;  // no LF before this
+  for (;;) {
+    const char* const buffer = buffer_.get();
+    const char* lf = FindLineEnd(buffer + searched, buffer + end_);
+    if (lf != nullptr) {
+      std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
+      if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
+      line = std::string_view(buffer + begin_, length);
+      begin_ = static_cast<std::size_t>(lf - buffer) + 1;
+      return true;
+    }
+    const std::size_t kept = end_ - begin_;
+    if (!atEnd_ && ReadMore()) {
+      searched = kept;
+      continue;
+    }
+    if (error_ != 0 || begin_ == end_) return false;
+    // The last line, which no LF ends: a CR in it is text.
+    line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+    return true;
+  }
+}
+
 void LineReader::PrefetchNextLine() const {
   if (!buffer_) return;
   // An average line and a half; a longer one streams in behind these.
@@ -92,14 +121,15 @@ void LineReader::PrefetchNextLine() const {
   for (std::size_t at = begin_; at < end_ && at < begin_ + kAhead; at += 64) Prefetch(buffer + at);
 }
 
-// Ctrl-Z ends the text; nothing after it is ever read.
-void LineReader::EndAtMark(std::size_t size) {
-  const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, size);
+// The buffer's bytes from `from` up to `to` are new. Ctrl-Z ends the text;
+// nothing after it is ever read.
+void LineReader::EndAtMark(std::size_t from, std::size_t to) {
+  const void* mark = std::memchr(buffer_.get() + from, kEndOfFileMark, to - from);
   if (mark != nullptr) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
     atEnd_ = true;
   } else {
-    end_ = size;
+    end_ = to;
   }
 }
 
@@ -116,24 +146,36 @@ std::ptrdiff_t LineReader::ReadRaw(char* data, std::size_t size) {
   return count;
 }
 
-// Reads the next block into the empty buffer. False when nothing more comes:
-// end of file, or a read error (recorded).
-bool LineReader::Refill() {
+// Moves the bytes not handed out yet to the front of the buffer and reads
+// the next block behind them, so that a line is whole in the buffer however
+// the blocks cut it. The buffer doubles once they fill half of it (a line
+// longer than that). False when nothing more comes: end of file, or a read
+// error (recorded).
+bool LineReader::ReadMore() {
+  const std::size_t kept = end_ - begin_;
+  if (kept * 2 > bufferSize_) {
+    auto grown = std::make_unique_for_overwrite<char[]>(bufferSize_ * 2);
+    std::memcpy(grown.get(), buffer_.get() + begin_, kept);
+    buffer_ = std::move(grown);
+    bufferSize_ *= 2;
+  } else if (kept > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+  }
   begin_ = 0;
-  end_ = 0;
-  if (utf16_) return RefillDecoded();
-  const std::ptrdiff_t count = ReadRaw(buffer_.get(), bufferSize_);
+  end_ = kept;
+  if (utf16_) return DecodeMore();
+  const std::ptrdiff_t count = ReadRaw(buffer_.get() + kept, bufferSize_ - kept);
   if (count < 0) return false;
   if (count == 0) {
     atEnd_ = true;
     return false;
   }
-  EndAtMark(static_cast<std::size_t>(count));
+  EndAtMark(kept, kept + static_cast<std::size_t>(count));
   return true;
 }
 
-// Decodes the next piece of a UTF-16 file into the empty buffer.
-bool LineReader::RefillDecoded() {
+// Decodes the next piece of a UTF-16 file behind the bytes kept.
+bool LineReader::DecodeMore() {
   Utf16Source& source = *utf16_;
   while (!source.Ended()) {
     if (source.Empty()) {
@@ -141,9 +183,9 @@ bool LineReader::RefillDecoded() {
       if (count < 0) return false;
       source.Filled(static_cast<std::size_t>(count));
     }
-    const std::size_t size = source.Decode(buffer_.get());
+    const std::size_t size = source.Decode(buffer_.get() + end_, bufferSize_ - end_);
     if (size > 0) {
-      EndAtMark(size);
+      EndAtMark(end_, end_ + size);
       return true;
     }
   }

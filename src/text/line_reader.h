@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "text/utf16_source.h"
@@ -28,6 +29,11 @@ class LineReader {
   /// end of the file, and on a read error.
   bool ReadLineAppend(std::string& text);
 
+  /// Hands out the next line, without its line end, as a view into the
+  /// buffer that lasts until the reader is used again. False at the end of
+  /// the file, and on a read error.
+  bool NextLine(std::string_view& line);
+
   /// Starts loading the bytes that the next line will come from. For a reader
   /// among many whose turn comes rarely: by then its buffer has left the
   /// caches.
@@ -40,10 +46,10 @@ class LineReader {
   void Stop();
 
  private:
-  bool Refill();
-  bool RefillDecoded();
+  bool ReadMore();
+  bool DecodeMore();
   std::ptrdiff_t ReadRaw(char* data, std::size_t size);
-  void EndAtMark(std::size_t size);
+  void EndAtMark(std::size_t from, std::size_t to);
 
   platform::FileHandle handle_;
   std::unique_ptr<char[]> buffer_;

@@ -59,6 +59,9 @@ class TextFile {
   /// Same as ReadLine, but appends the line to `text` instead of replacing it.
   bool ReadLineAppend(std::string& text) { return IsReading() && reader_.ReadLineAppend(text); }
 
+  /// See LineReader::NextLine.
+  bool NextLine(std::string_view& line) { return IsReading() && reader_.NextLine(line); }
+
   /// See LineReader::PrefetchNextLine.
   void PrefetchNextLine() const { reader_.PrefetchNextLine(); }
 
@@ -82,6 +85,9 @@ class TextFile {
 
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text) { writer_.WriteLine(text); }
+
+  /// See TextWriter::WriteLine.
+  void WriteLine(std::string_view firstField, std::string_view rest) { writer_.WriteLine(firstField, rest); }
 
   /// Writes out everything written so far and keeps the file open. False
   /// when some of it could not be written (see Error).

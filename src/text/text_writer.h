@@ -30,6 +30,11 @@ class TextWriter {
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text);
 
+  /// Writes `firstField`, a TAB and `rest`, neither holding an LF, and then
+  /// CR LF: a line whose first field stands apart, written without putting
+  /// the line together first.
+  void WriteLine(std::string_view firstField, std::string_view rest);
+
   /// Writes out everything written so far. False when some of it could not be
   /// written.
   bool Finish();

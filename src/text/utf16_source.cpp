@@ -33,8 +33,9 @@ void Utf16Source::Filled(std::size_t count) {
   last_ = count == 0;
 }
 
-std::size_t Utf16Source::Decode(char* out) {
-  const std::size_t take = std::min(end_ - begin_, piece_);
+std::size_t Utf16Source::Decode(char* out, std::size_t room) {
+  const std::size_t fits = room > MaxUtf8Size(0) ? (room - MaxUtf8Size(0)) / 3 * 2 : 0;
+  const std::size_t take = std::min({end_ - begin_, piece_, fits});
   const std::size_t size = DecodeUtf16(decoder_, raw_.get() + begin_, take, last_, out);
   begin_ += take;
   if (last_) ended_ = true;

@@ -33,9 +33,10 @@ class Utf16Source {
   /// `count` raw bytes were read to RawSpace; 0 at the end of the file.
   void Filled(std::size_t count);
 
-  /// Decodes the next piece into `out`; returns the bytes written there,
+  /// Decodes the next piece into `out`, no more than fits in `room` bytes
+  /// (at least half the reader's buffer); returns the bytes written there,
   /// which may be 0 while the piece held only half a character.
-  std::size_t Decode(char* out);
+  std::size_t Decode(char* out, std::size_t room);
 
   /// True once the end of the file was decoded.
   bool Ended() const { return ended_; }

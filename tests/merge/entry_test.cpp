@@ -36,7 +36,7 @@ void ExpectExhausted(const SourceCursor& cursor) {
   EXPECT_FALSE(cursor.file.IsOpen());
   EXPECT_FALSE(cursor.entryTime.valid);
   EXPECT_EQ(cursor.subSecond, 0u);
-  EXPECT_TRUE(cursor.mergedLine.empty());
+  EXPECT_TRUE(cursor.line.empty());
 }
 
 TEST(ReadNextEntryTest, RecognisesOneLine) {
@@ -79,7 +79,7 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       EXPECT_TRUE(cursor.entryTime.valid) << row.line;
       EXPECT_TRUE(test::SameEntryTime(cursor.entryTime, row.time)) << row.line;
       EXPECT_EQ(cursor.subSecond, row.sub_second) << row.line;
-      EXPECT_EQ(cursor.mergedLine, "SYS-A\t" + row.line);
+      EXPECT_EQ(cursor.systemName + "\t" + std::string(cursor.line), "SYS-A\t" + row.line);
       EXPECT_TRUE(cursor.file.IsOpen());
       EXPECT_FALSE(ReadNextEntry(cursor));
     }
@@ -103,7 +103,7 @@ TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
   std::vector<std::string> lines;
   std::vector<SubSecond> sub_seconds;
   while (ReadNextEntry(cursor)) {
-    lines.push_back(cursor.mergedLine);
+    lines.push_back(cursor.systemName + "\t" + std::string(cursor.line));
     sub_seconds.push_back(cursor.subSecond);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"\t24.05.2019\t14:03:27,5\tfirst", "\t24.05.2019\t14:03:27,10\tsecond",

@@ -6,6 +6,26 @@
 
 namespace vintrel::test {
 
+namespace {
+
+// The lines handed out as views, which must last until the next call.
+std::vector<std::string> NextLines(const std::string& path, bool marks, std::size_t buffer) {
+  TextFile file;
+  file.SetBufferSize(buffer);
+  OpenFailure failure;
+  EXPECT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
+  if (marks) file.AdoptByteOrderMark();
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (file.NextLine(line)) lines.emplace_back(line);
+  EXPECT_EQ(file.Error(), 0);
+  EXPECT_FALSE(file.NextLine(line));
+  EXPECT_TRUE(file.Close());
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> ReadAllLines(const std::string& path, bool marks, std::size_t buffer) {
   TextFile file;
   file.SetBufferSize(buffer);
@@ -18,6 +38,10 @@ std::vector<std::string> ReadAllLines(const std::string& path, bool marks, std::
   EXPECT_EQ(file.Error(), 0);
   EXPECT_FALSE(file.ReadLine(line));  // the end stays the end
   EXPECT_TRUE(file.Close());
+  // Lines as views give the same, whatever the buffer: a tiny one grows
+  // for every longer line.
+  EXPECT_EQ(NextLines(path, marks, buffer), lines) << "as views";
+  EXPECT_EQ(NextLines(path, marks, 5), lines) << "as views from a tiny buffer";
   return lines;
 }
 
