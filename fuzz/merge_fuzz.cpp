@@ -45,7 +45,8 @@ std::vector<ModelEntry> EntriesOf(const std::string& path, LogfileNameType layou
   if (!cursor.file.OpenForReading(path, failure)) fuzz::Fail("open %s failed", path.c_str());
   cursor.systemName = GetSystemName(cursor.file.FullPath(), layout);
   std::vector<ModelEntry> entries;
-  while (ReadNextEntry(cursor)) entries.push_back({cursor.entryTime, cursor.subSecond, cursor.systemName + "\t" + std::string(cursor.line)});
+  while (ReadNextEntry(cursor))
+    entries.push_back({cursor.entryTime, cursor.subSecond, cursor.systemName + "\t" + std::string(cursor.line)});
   return entries;
 }
 
