@@ -17,6 +17,12 @@ uint64_t Load64(const char* p) {
   return value;
 }
 
+uint64_t Load32(const char* p) {
+  uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
 // Multiplies to 128 bits and folds the halves: cheap and mixes every bit.
 uint64_t Fold(uint64_t a, uint64_t b) {
   const Uint128 product = static_cast<Uint128>(a) * b;
@@ -32,15 +38,38 @@ constexpr uint64_t kSeed2 = 0x8ebc6af09c88c6e3ull;
 uint64_t HashText(std::string_view text) {
   const char* p = text.data();
   std::size_t n = text.size();
-  uint64_t h = kSeed0 ^ (n * kSeed2);
-  while (n > 16) {
-    h = Fold(Load64(p) ^ kSeed1, Load64(p + 8) ^ h);
-    p += 16;
-    n -= 16;
+  const uint64_t start = kSeed0 ^ (n * kSeed2);
+  uint64_t h = start;
+  if (n <= 16) {
+    // Short texts read from both ends; the length tells the overlaps apart.
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (n >= 8) {
+      a = Load64(p);
+      b = Load64(p + n - 8);
+    } else if (n >= 4) {
+      a = Load32(p);
+      b = Load32(p + n - 4);
+    } else if (n > 0) {
+      a = (uint64_t{static_cast<unsigned char>(p[0])} << 16) | (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+          static_cast<unsigned char>(p[n - 1]);
+    }
+    h = Fold(a ^ kSeed1, b ^ h);
+  } else {
+    // Two independent chains over 32 bytes at a time, so that the multiplies
+    // overlap; the last 16 bytes are read whole, overlapping those before.
+    uint64_t other = start ^ kSeed1;
+    while (n > 32) {
+      h = Fold(Load64(p) ^ kSeed1, Load64(p + 8) ^ h);
+      other = Fold(Load64(p + 16) ^ kSeed2, Load64(p + 24) ^ other);
+      p += 32;
+      n -= 32;
+    }
+    h ^= other;
+    if (n > 16) h = Fold(Load64(p) ^ kSeed1, Load64(p + 8) ^ h);
+    const char* last = text.data() + text.size() - 16;
+    h = Fold(Load64(last) ^ kSeed1, Load64(last + 8) ^ h);
   }
-  char tail[16] = {};
-  std::memcpy(tail, p, n);
-  h = Fold(Load64(tail) ^ kSeed1, Load64(tail + 8) ^ h);
   return Fold(h ^ kSeed2, h ^ kSeed0);
 }
 

@@ -1,5 +1,6 @@
 #include "merge/entry.h"
 
+#include "platform/ascii.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
@@ -110,6 +111,13 @@ bool IsEarlier(const EntryTime& a, const EntryTime& b) { return a.valid && b.val
 bool IsLater(const EntryTime& a, const EntryTime& b) { return a.valid && b.valid && CompareTimes(a, b) > 0; }
 
 SubSecond ParseSubSecond(std::string_view text) {
+  // Milliseconds and the like: a few digits and nothing else.
+  if (!text.empty() && text.size() <= 9) {
+    SubSecond value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) value = value * 10 + static_cast<SubSecond>(text[i] - '0');
+    if (i == text.size()) return value;
+  }
   // Stored as the unsigned two's complement, so that a negative number sorts
   // after every other of its second.
   return static_cast<SubSecond>(ParseDecimal(text));

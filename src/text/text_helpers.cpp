@@ -13,12 +13,7 @@ namespace vintrel {
 
 namespace {
 
-struct TextLocale {
-  std::array<bool, 256> space{};
-  std::array<unsigned char, 256> fold{};
-  // Set only for encodings whose trail bytes can look like ASCII.
-  bool characterWalk = false;
-};
+using TextLocale = text_locale::ByteClasses;
 
 constexpr TextLocale MakeCLocale() {
   TextLocale locale;
@@ -29,8 +24,6 @@ constexpr TextLocale MakeCLocale() {
   return locale;
 }
 
-constinit TextLocale gLocale = MakeCLocale();
-
 std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<std::size_t>(platform::CharacterLength(text.data() + pos, text.size() - pos));
 }
@@ -38,6 +31,12 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
 std::size_t ClampStart(std::string_view text, std::size_t start) { return std::min(start, text.size()); }
 
 }  // namespace
+
+namespace text_locale {
+
+constinit ByteClasses gClasses = MakeCLocale();
+
+}  // namespace text_locale
 
 void AdoptTextLocale() {
   TextLocale locale = MakeCLocale();
@@ -47,19 +46,12 @@ void AdoptTextLocale() {
     if (c < 'A' || c > 'Z') locale.fold[c] = static_cast<unsigned char>(std::tolower(c));
   }
   locale.characterWalk = platform::LocaleNeedsCharacterWalk();
-  gLocale = locale;
+  text_locale::gClasses = locale;
 }
 
-bool IsSpaceByte(unsigned char c) { return gLocale.space[c]; }
-
-std::string_view TrimView(std::string_view text) {
+std::string_view text_locale::TrimViewWalking(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  if (!gLocale.characterWalk) {
-    while (begin < end && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && IsSpaceByte(static_cast<unsigned char>(text[end - 1]))) --end;
-    return std::string_view(text.data() + begin, end - begin);
-  }
   // A trail byte may look like a blank, so only a walk from the front knows
   // where the characters begin.
   while (begin < text.size() && IsSpaceByte(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -96,7 +88,7 @@ void SplitPath(std::string_view path, std::string& drive, std::string& dir, std:
   // whole: deep folders are ordinary.
   std::size_t longestFolderName = 0;
   for (std::size_t pos = driveEnd; pos < path.size();) {
-    const std::size_t length = gLocale.characterWalk ? CharLength(path, pos) : 1;
+    const std::size_t length = text_locale::gClasses.characterWalk ? CharLength(path, pos) : 1;
     if (length == 1 && platform::IsPathSeparator(path[pos])) {
       longestFolderName = std::max(longestFolderName, pos - dirEnd);
       dirEnd = pos + 1;
@@ -157,14 +149,9 @@ int32_t ParseDecimal(std::string_view text) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-std::size_t FindChar(std::string_view text, char c, std::size_t from) {
+std::size_t text_locale::FindCharWalking(std::string_view text, char c, std::size_t from) {
   const std::size_t first = ClampStart(text, from);
   if (first >= text.size()) return std::string_view::npos;
-  if (!gLocale.characterWalk) {
-    const void* found = std::memchr(text.data() + first, c, text.size() - first);
-    return found == nullptr ? std::string_view::npos
-                            : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-  }
   // Walk from the front even when `from` is later: only that finds the
   // character boundaries.
   for (std::size_t pos = 0; pos < text.size();) {
@@ -175,8 +162,7 @@ std::size_t FindChar(std::string_view text, char c, std::size_t from) {
   return std::string_view::npos;
 }
 
-std::size_t FindLastChar(std::string_view text, char c) {
-  if (!gLocale.characterWalk) return text.rfind(c);
+std::size_t text_locale::FindLastCharWalking(std::string_view text, char c) {
   std::size_t last = std::string_view::npos;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t length = CharLength(text, pos);
@@ -187,7 +173,7 @@ std::size_t FindLastChar(std::string_view text, char c) {
 }
 
 std::size_t FindLastSeparator(std::string_view text) {
-  if (!gLocale.characterWalk) {
+  if (!text_locale::gClasses.characterWalk) {
     for (std::size_t pos = text.size(); pos > 0; --pos) {
       if (platform::IsPathSeparator(text[pos - 1])) return pos - 1;
     }
@@ -204,10 +190,10 @@ std::size_t FindLastSeparator(std::string_view text) {
 
 bool TextEqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const auto& fold = gLocale.fold;
+  const auto& fold = text_locale::gClasses.fold;
   for (std::size_t pos = 0; pos < a.size();) {
     // A multi-byte character must match exactly: its trail bytes are no letters.
-    const std::size_t length = gLocale.characterWalk ? CharLength(a, pos) : 1;
+    const std::size_t length = text_locale::gClasses.characterWalk ? CharLength(a, pos) : 1;
     if (length > 1) {
       if (a.compare(pos, length, b, pos, length) != 0) return false;
     } else if (fold[static_cast<unsigned char>(a[pos])] != fold[static_cast<unsigned char>(b[pos])]) {

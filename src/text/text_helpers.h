@@ -1,11 +1,32 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace vintrel {
+
+namespace text_locale {
+
+/// The byte classes of the process locale, as AdoptTextLocale reads them;
+/// here so that the helpers on every line read them inline.
+struct ByteClasses {
+  std::array<bool, 256> space{};
+  std::array<unsigned char, 256> fold{};
+  // Set only for encodings whose trail bytes can look like ASCII.
+  bool characterWalk = false;
+};
+
+extern ByteClasses gClasses;
+
+std::string_view TrimViewWalking(std::string_view text);
+std::size_t FindCharWalking(std::string_view text, char c, std::size_t from);
+std::size_t FindLastCharWalking(std::string_view text, char c);
+
+}  // namespace text_locale
 
 /// Reads the process locale's character classes (white space, case mapping,
 /// multi-byte lead bytes) once. Call again after the locale changes; until the
@@ -14,12 +35,19 @@ void AdoptTextLocale();
 
 /// True when byte `c` (below 0x80) is white space in the process locale.
 /// Bytes from 0x80 up are never white space.
-bool IsSpaceByte(unsigned char c);
+inline bool IsSpaceByte(unsigned char c) { return text_locale::gClasses.space[c]; }
 
 /// Removes white space at both ends; inner white space stays.
 void TrimText(std::string& text);
 /// Same as TrimText, for a view: returns the trimmed part of `text`.
-std::string_view TrimView(std::string_view text);
+inline std::string_view TrimView(std::string_view text) {
+  if (text_locale::gClasses.characterWalk) return text_locale::TrimViewWalking(text);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && IsSpaceByte(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && IsSpaceByte(static_cast<unsigned char>(end[-1]))) --end;
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
 
 /// Trims `folder` and appends the platform's separator unless its last byte
 /// is that separator. Returns false (and leaves `folder` empty) when nothing
@@ -53,9 +81,21 @@ int32_t ParseDecimal(std::string_view text);
 
 /// Byte position of the first `c` at or after `from`, walking whole characters;
 /// npos when there is none.
-std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
+inline std::size_t FindChar(std::string_view text, char c, std::size_t from = 0) {
+  if (text_locale::gClasses.characterWalk) return text_locale::FindCharWalking(text, c, from);
+  if (from >= text.size()) return std::string_view::npos;
+  const void* found = std::memchr(text.data() + from, c, text.size() - from);
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
 /// Byte position of the last `c`, walking whole characters; npos when there is none.
-std::size_t FindLastChar(std::string_view text, char c);
+inline std::size_t FindLastChar(std::string_view text, char c) {
+  if (text_locale::gClasses.characterWalk) return text_locale::FindLastCharWalking(text, c);
+  for (std::size_t pos = text.size(); pos > 0; --pos) {
+    if (text[pos - 1] == c) return pos - 1;
+  }
+  return std::string_view::npos;
+}
 
 /// Byte position of the last path separator, walking whole characters; npos
 /// when there is none.
