@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Sized for far fewer lines; the reduced file is written by the scan or
   // after the merge.
   StartDuplicateScan(scan, 16, (setup & 0x04) ? folder : "");
-  const bool merged = MergeFiles(layout, sources, output, {}, outcomes, &scan.tap);
+  const bool merged = MergeFiles(layout, sources, output, {}, outcomes, &scan.tap, {}, {}, &scan.groups);
   FinishDuplicateScan(scan);
   if (!merged) fuzz::Fail("MergeFiles failed");
   for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -21,11 +21,12 @@ struct ByteTap;
 /// entries. `outcomes` receives one per source; `tap`, when given, is fed
 /// every byte of the merged file. `earlierResult`, when not empty, is the
 /// day's earlier merged file whose other systems' entries are carried over;
-/// `filterDate`, the day that dates which read both ways are read near.
+/// `filterDate`, the day that dates which read both ways are read near;
+/// `groups`, when given, learns how the lines group by time stamp.
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
                 ByteTap* tap = nullptr, const std::string& earlierResult = std::string(),
-                std::string_view filterDate = std::string_view());
+                std::string_view filterDate = std::string_view(), LineGroups* groups = nullptr);
 
 /// Moves the file at `outputPath` to its backup and writes at `outputPath`
 /// every distinct trimmed line once (see DuplicateRemoval), telling each step

@@ -153,7 +153,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     scan.memory = memory;
     StartDuplicateScan(scan, expectedBytes, outputFolder, access);
     const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
-                                   &scan.tap, earlierResult, state.filterDate);
+                                   &scan.tap, earlierResult, state.filterDate, &scan.groups);
     FinishDuplicateScan(scan);
     if (!merged) {
       state.runResult = kRunMergeFailed;

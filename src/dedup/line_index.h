@@ -52,9 +52,9 @@ inline void PrefetchLine(const LineIndex& index, uint64_t hash) { Prefetch(index
 
 /// Looks up the line with `hash`; `same(offset)` tells whether the line stored
 /// at `offset` has the same text. When none has, the line is entered with
-/// `offset` and false is returned.
+/// `offset` (in the slot put in `entered`, when given) and false is returned.
 template <typename Same>
-bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same) {
+bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same, uint64_t* entered = nullptr) {
   const uint64_t capacity = index.capacity;
   uint64_t position = SlotOf(index, hash);
   const uint64_t tag = hash & 0xFFFFFF;
@@ -63,8 +63,24 @@ bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& s
     if (slot == 0) {
       index.slots[position] = (tag << 40) | (offset + 1);
       ++index.count;
+      if (entered != nullptr) *entered = position;
       return false;
     }
+    if ((slot >> 40) == tag && same((slot & ((uint64_t{1} << 40) - 1)) - 1)) return true;
+    if (++position == capacity) position = 0;
+  }
+}
+
+/// Looks up the line with `hash` as FindOrInsertLine does, entering nothing.
+template <typename Same>
+bool FindLine(const LineIndex& index, uint64_t hash, Same&& same) {
+  if (index.count == 0) return false;
+  const uint64_t capacity = index.capacity;
+  uint64_t position = SlotOf(index, hash);
+  const uint64_t tag = hash & 0xFFFFFF;
+  for (;;) {
+    const uint64_t slot = index.slots[position];
+    if (slot == 0) return false;
     if ((slot >> 40) == tag && same((slot & ((uint64_t{1} << 40) - 1)) - 1)) return true;
     if (++position == capacity) position = 0;
   }

@@ -44,6 +44,14 @@ struct Pending {
   uint64_t hash = 0;
 };
 
+// The distinct lines of one group of lines: a small index, emptied slot by
+// slot when the next group begins.
+struct GroupIndex {
+  LineIndex index;
+  std::vector<uint64_t> entered;                     // slots in use
+  std::vector<std::pair<uint64_t, uint64_t>> lines;  // hash and start of each line entered
+};
+
 // Finds the lines of a stream, fed piece by piece, that repeat an earlier
 // one. The index keeps only where each distinct line starts; a line whose
 // hash matches is compared with the earlier one, read back from the file the
@@ -69,6 +77,14 @@ struct LineScan {
   uint64_t partedOffset = kNoOffset;
   bool scratchFailed = false;
   int scratchError = 0;
+  uint64_t distinctLines = 0;
+  // While the writer groups the lines, a line is looked up only among its
+  // group's and the kept ones, both small: the index of every line, far
+  // larger than the caches, is made only once the groups end.
+  LineGroups* groups = nullptr;
+  bool grouped = false;
+  GroupIndex group;
+  LineIndex kept;
 };
 
 bool IsRepeatedLine(const std::vector<uint64_t>& repeated, uint64_t line) {
@@ -281,6 +297,58 @@ bool FinishParts(LineScan& scan) {
   return true;
 }
 
+void EmptyGroup(GroupIndex& group) {
+  for (const uint64_t slot : group.entered) group.index.slots[slot] = 0;
+  group.index.count = 0;
+  group.entered.clear();
+  group.lines.clear();
+}
+
+// Gives the group's index twice the room, within `limit` bytes; false when
+// that would pass it.
+bool GrowGroup(GroupIndex& group, uint64_t limit) {
+  const uint64_t capacity = group.index.capacity * 2;
+  if (capacity * sizeof(uint64_t) > limit) return false;
+  LineIndex grown;
+  ResetLineIndex(grown, 0, capacity);
+  group.entered.clear();
+  for (const auto& [hash, start] : group.lines) {
+    uint64_t slot = 0;
+    FindOrInsertLine(grown, hash, start, [](uint64_t) { return false; }, &slot);
+    group.entered.push_back(slot);
+  }
+  group.index = std::move(grown);
+  return true;
+}
+
+// Room in the index for the lines a file of the expected size is likely to
+// hold, within the limit.
+void StartIndex(LineScan& scan, uint64_t atLeast) {
+  const uint64_t slots = scan.memory->limit / sizeof(uint64_t);
+  ResetLineIndex(scan.index,
+                 std::min(std::max(scan.expectedBytes / kBytesPerLineGuess, atLeast), slots / 4 * 3),
+                 std::min<uint64_t>(slots, 1024));
+}
+
+// No group holds from line `lines` on: the index of every line takes over,
+// with the distinct lines so far read back from the file, or the parts do
+// where they do not fit.
+bool LeaveGroups(LineScan& scan, uint64_t lines) {
+  scan.grouped = false;
+  scan.group = GroupIndex{};
+  scan.kept = LineIndex{};
+  const uint64_t distinct = scan.distinctLines;
+  StartIndex(scan, distinct * 2);
+  if (distinct == 0) return true;
+  if (scan.index.capacity / 4 * 3 <= distinct) return PartLines(scan, lines);
+  return ReadDistinctLinesBack(scan, lines, [&](std::string_view text, uint64_t start, uint64_t) {
+    InsertNewLine(scan.index, scan.memory->hash(text), start);
+    return true;
+  });
+}
+
+bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number);
+
 // Looks up one line and records whether it repeats; false when the scan
 // cannot go on.
 bool LookUp(LineScan& scan, const Pending& line) {
@@ -289,6 +357,10 @@ bool LookUp(LineScan& scan, const Pending& line) {
   if (line.start > kMaxLineOffset) {
     scan.tooLarge = true;
     return false;
+  }
+  if (scan.grouped) {
+    if (number < scan.groups->BrokenAt()) return LookUpInGroup(scan, line, number);
+    if (!LeaveGroups(scan, number)) return false;
   }
   if (scan.partitions != nullptr) {
     if (scan.partedOffset == kNoOffset) scan.partedOffset = line.start;
@@ -302,9 +374,43 @@ bool LookUp(LineScan& scan, const Pending& line) {
     MarkRepeated(scan.repeated, number);
     return true;
   }
+  ++scan.distinctLines;
   scan.distinct->WriteLine(line.text);
   if (!LineIndexNeedsRoom(scan.index)) return true;
   return IndexMayGrow(scan) ? GrowIndex(scan, number + 1) : PartLines(scan, number + 1);
+}
+
+// Looks up one line among its group's and the kept ones.
+bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
+  const LineGroups::Mark mark = scan.groups->Take();
+  GroupIndex& group = scan.group;
+  if (mark == LineGroups::kNewGroup) EmptyGroup(group);
+  bool ok = true;
+  const auto same = [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); };
+  bool seen = false;
+  if (mark == LineGroups::kKept) {
+    seen = FindOrInsertLine(scan.kept, line.hash, line.start, same);
+  } else {
+    seen = FindLine(scan.kept, line.hash, same);
+    uint64_t slot = 0;
+    if (ok && !seen && !(seen = FindOrInsertLine(group.index, line.hash, line.start, same, &slot))) {
+      group.entered.push_back(slot);
+      group.lines.emplace_back(line.hash, line.start);
+    }
+  }
+  if (!ok) return false;
+  if (seen) {
+    MarkRepeated(scan.repeated, number);
+    return true;
+  }
+  ++scan.distinctLines;
+  scan.distinct->WriteLine(line.text);
+  // A group as large as a part of the limit, or more kept lines than the
+  // heading has, and the groups are left for the index of every line.
+  if (LineIndexNeedsRoom(scan.kept) || (LineIndexNeedsRoom(group.index) && !GrowGroup(group, scan.memory->limit / 4))) {
+    return LeaveGroups(scan, number + 1);
+  }
+  return true;
 }
 
 bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
@@ -313,7 +419,7 @@ bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
   // through the pointer would keep the hash from being inlined, once a line.
   const auto hash = scan.memory->hash;
   line.hash = hash == HashText ? HashText(line.text) : hash(line.text);
-  if (scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
+  if (!scan.grouped && scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
   scan.pending.push_back(line);
   if (scan.pending.size() > kAhead) return LookUp(scan, scan.pending[scan.pending.size() - 1 - kAhead]);
   return true;
@@ -329,14 +435,25 @@ bool LookUpRest(LineScan& scan) {
   return true;
 }
 
-void StartLineScan(LineScan& scan, uint64_t expectedBytes, const ScanMemory& memory) {
+// With `groups`, the lines are looked up within their groups for as long as
+// the writer groups them.
+void StartLineScan(LineScan& scan, uint64_t expectedBytes, const ScanMemory& memory, LineGroups* groups = nullptr) {
   scan.memory = &memory;
   scan.expectedBytes = expectedBytes;
-  // Three quarters of the slots are used before the index grows.
-  const uint64_t slots = memory.limit / sizeof(uint64_t);
-  ResetLineIndex(scan.index, std::min(expectedBytes / kBytesPerLineGuess, slots / 4 * 3),
-                 std::min<uint64_t>(slots, 1024));
   scan.pending.reserve(4096);
+  // A group's index starts small enough to stay in the nearest cache.
+  constexpr uint64_t kGroupSlots = 1024;
+  constexpr uint64_t kKeptSlots = 16;
+  const uint64_t groupSlots = std::min(kGroupSlots, memory.limit / 4 / sizeof(uint64_t));
+  if (groups != nullptr && groupSlots >= kKeptSlots) {
+    scan.groups = groups;
+    scan.grouped = true;
+    ResetLineIndex(scan.group.index, 0, groupSlots);
+    ResetLineIndex(scan.kept, 0, kKeptSlots);
+    return;
+  }
+  // Three quarters of the slots are used before the index grows.
+  StartIndex(scan, 0);
 }
 
 // The next piece of the stream; false when the scan cannot go on.
@@ -369,7 +486,7 @@ void RunScan(DuplicateScan& scan) {
     LineScan engine;
     engine.tap = &scan.tap;
     engine.distinct = &scan.reduced;
-    StartLineScan(engine, scan.expectedBytes, scan.memory);
+    StartLineScan(engine, scan.expectedBytes, scan.memory, &scan.groups);
     complete = ScanTap(scan, engine);
     if (complete) {
       scan.lines = engine.lines;

@@ -9,6 +9,7 @@
 #include "dedup/line_index.h"
 #include "platform/file.h"
 #include "text/byte_tap.h"
+#include "text/line_groups.h"
 #include "text/text_file.h"
 
 namespace vintrel {
@@ -30,6 +31,7 @@ struct ScanMemory {
 /// ReadLine splits a file, from the bytes as they stand in it.
 struct DuplicateScan {
   ByteTap tap;
+  LineGroups groups;  // how the writer groups the lines, when it does
   std::thread thread;
   uint64_t expectedBytes = 0;
   ScanMemory memory;  // set before the start

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "merge/merge_tree.h"
+#include "text/line_groups.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 
@@ -13,6 +15,21 @@ constexpr std::size_t kSourceBufferBudget = 8 << 20;
 // would not read faster.
 constexpr std::size_t kMinSourceBuffer = 16 << 10;
 constexpr std::size_t kMaxSourceBuffer = 256 << 10;
+
+// Whether two lines of equal trimmed text, each behind its system's name,
+// are sure to carry the same time stamp: so when every name is a text of its
+// own between the line's start and the first TAB, untouched by trimming and
+// by the line ends. A merged file read again holds names of any kind.
+bool NamesKeepGroups(const std::vector<SourceCursor>& cursors) {
+  for (const SourceCursor& cursor : cursors) {
+    if (cursor.namedLines) return false;
+    const std::string& name = cursor.systemName;
+    if (!cursor.file.IsOpen()) continue;
+    if (name.empty() || IsSpaceByte(static_cast<unsigned char>(name.front()))) return false;
+    if (name.find_first_of(std::string_view("\t\n\r\x1A", 4)) != std::string::npos) return false;
+  }
+  return true;
+}
 
 FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const TextFile& file) {
   FileFailure failure;
@@ -28,7 +45,9 @@ void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterD
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                             std::vector<FileFailure>& failures, const std::string& earlierResult) {
+                             std::vector<FileFailure>& failures, const std::string& earlierResult,
+                             LineGroups* groups) {
+  groups_ = groups;
   paths_ = sourceList;
   sourceCount_ = sourceList.size();
   outputPath_ = outputPath;
@@ -74,6 +93,13 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
       return MergeOpening::kOutputFailed;
     }
     if (tap != nullptr) output_.AttachTap(*tap);
+    // Any later line may repeat a line of the heading.
+    if (groups_ != nullptr) {
+      groups_->Open();
+      for (const char c : kMergedHeading) {
+        if (c == '\n') groups_->Add(LineGroups::kKept);
+      }
+    }
     output_.WriteText(kMergedHeading);
   }
   return output_.IsOpen() ? MergeOpening::kOpen : MergeOpening::kNoSourceOpened;
@@ -104,10 +130,24 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
 
   MergeTree tree;
   BuildMergeTree(tree, cursors_);
+  // Lines of equal text carry equal time stamps, so while the stamps never
+  // go back, a line can only repeat one of its stamp's run.
+  LineGroups* const groups = groups_;
+  if (groups != nullptr && !NamesKeepGroups(cursors_)) groups->Break();
+  MergeTree::Key lastStamp = 0;
+  bool first = true;
   int index = -1;
   // Writing stops at the first write error: the rest could only be lost too.
   while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
+    if (groups != nullptr) {
+      // The time and the sub-second number, without the cursor's index.
+      const MergeTree::Key stamp = tree.keys[static_cast<std::size_t>(index)] >> 32;
+      if (!first && stamp < lastStamp) groups->Break();
+      groups->Add(first || stamp != lastStamp ? LineGroups::kNewGroup : LineGroups::kSameGroup);
+      lastStamp = stamp;
+      first = false;
+    }
     if (cursor.namedLines) {
       output_.WriteLine(cursor.line);
     } else if (namesHoldLf) {
@@ -121,6 +161,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
     ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
   }
 
+  if (groups != nullptr) groups->Break();
   bool ok = !readFailed;
   if (!output_.Close()) {
     failures.push_back(IoFailure(FileFailure::Kind::kWrite, outputPath_, output_));

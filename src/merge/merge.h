@@ -14,6 +14,7 @@
 namespace vintrel {
 
 struct ByteTap;
+class LineGroups;
 
 /// The first lines of every merged file.
 inline constexpr std::string_view kMergedHeading =
@@ -43,14 +44,16 @@ class FileMerge {
  public:
   /// Opens every source of `sourceList` and, once the first one is open,
   /// creates the merged file at `outputPath` with no more than `access` and
-  /// writes its heading; `tap`, when given, is fed every byte of it. Each
+  /// writes its heading; `tap`, when given, is fed every byte of it, and
+  /// `groups`, when given, learns how its lines group by time stamp. Each
   /// file that cannot be opened is appended to `failures`, in the order
   /// tried. An existing output is left untouched unless a source opened.
   /// `earlierResult`, when not empty, is an earlier merged file of the day:
   /// its entries of systems that no open source stands for are merged too.
   MergeOpening Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                     const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                    std::vector<FileFailure>& failures, const std::string& earlierResult = std::string());
+                    std::vector<FileFailure>& failures, const std::string& earlierResult = std::string(),
+                    LineGroups* groups = nullptr);
 
   /// Reads a date that reads both ways as the one near `filterDate`
   /// (YYYYMMDD), when that names a day; call before Open.
@@ -71,6 +74,7 @@ class FileMerge {
   bool dayKnown_ = false;
   std::string outputPath_;
   TextFile output_;
+  LineGroups* groups_ = nullptr;
 };
 
 }  // namespace vintrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vintrel {
+
+/// Tells a reader on another thread, line by line, how the lines of a file
+/// being written are grouped: the writer knows that a line's text can only
+/// repeat a line of its own group (the lines come in the order of a key that
+/// equal texts share, and a group is a run of one key) or one of the lines to
+/// keep (the heading). Once the writer breaks the order, no group holds from
+/// that line on.
+///
+/// The writer marks each line before writing its bytes; the reader takes the
+/// mark of a line only once the line's bytes reached it through a channel
+/// with a lock (the tap), which makes the mark seen. One writer, one reader.
+class LineGroups {
+ public:
+  enum Mark : uint8_t {
+    kSameGroup = 0,  // in the group of the line before
+    kNewGroup = 1,   // begins a group
+    kKept = 2,       // may be repeated by any later line
+  };
+
+  LineGroups();
+  ~LineGroups();
+  LineGroups(const LineGroups&) = delete;
+  LineGroups& operator=(const LineGroups&) = delete;
+
+  /// Writer: groups will be marked; until then, and when never, none hold.
+  void Open();
+
+  /// Writer: the next line's mark. Nothing once the order broke.
+  void Add(Mark mark);
+
+  /// Writer: no group holds from the next line on.
+  void Break();
+
+  /// Reader: the number of the first line no group holds for (0 when the
+  /// writer never opened them).
+  uint64_t BrokenAt() const { return brokenAt_.load(std::memory_order_relaxed); }
+
+  /// Reader: the mark of the next line, line after line from the first;
+  /// only for lines before BrokenAt whose bytes have come.
+  Mark Take();
+
+ private:
+  static constexpr std::size_t kBlockLines = 64 << 10;
+  struct Block {
+    Mark marks[kBlockLines];
+    Block* next = nullptr;
+  };
+
+  // Writer's side.
+  Block* tail_ = nullptr;
+  std::size_t written_ = kBlockLines;  // marks in the tail block
+  uint64_t lines_ = 0;
+  bool open_ = false;
+  // Reader's side: blocks are freed once read.
+  Block* head_ = nullptr;
+  std::size_t read_ = 0;
+  Block* first_ = nullptr;  // until the reader takes it over
+  std::atomic<uint64_t> brokenAt_{0};
+};
+
+}  // namespace vintrel
