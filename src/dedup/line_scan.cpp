@@ -314,7 +314,8 @@ bool GrowGroup(GroupIndex& group, uint64_t limit) {
   group.entered.clear();
   for (const auto& [hash, start] : group.lines) {
     uint64_t slot = 0;
-    FindOrInsertLine(grown, hash, start, [](uint64_t) { return false; }, &slot);
+    FindOrInsertLine(
+        grown, hash, start, [](uint64_t) { return false; }, &slot);
     group.entered.push_back(slot);
   }
   group.index = std::move(grown);
@@ -325,8 +326,7 @@ bool GrowGroup(GroupIndex& group, uint64_t limit) {
 // hold, within the limit.
 void StartIndex(LineScan& scan, uint64_t atLeast) {
   const uint64_t slots = scan.memory->limit / sizeof(uint64_t);
-  ResetLineIndex(scan.index,
-                 std::min(std::max(scan.expectedBytes / kBytesPerLineGuess, atLeast), slots / 4 * 3),
+  ResetLineIndex(scan.index, std::min(std::max(scan.expectedBytes / kBytesPerLineGuess, atLeast), slots / 4 * 3),
                  std::min<uint64_t>(slots, 1024));
 }
 

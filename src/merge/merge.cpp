@@ -45,8 +45,7 @@ void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterD
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                             std::vector<FileFailure>& failures, const std::string& earlierResult,
-                             LineGroups* groups) {
+                             std::vector<FileFailure>& failures, const std::string& earlierResult, LineGroups* groups) {
   groups_ = groups;
   paths_ = sourceList;
   sourceCount_ = sourceList.size();

@@ -194,6 +194,77 @@ TEST(DuplicateScanTest, TinyMemoryLimitGivesTheSameReducedFile) {
   }
 }
 
+// Lines of one second, each system writing `distinct` different texts in
+// turn, every text twice (once with trailing white space).
+std::string OneSecond(const std::string& time, int distinct) {
+  std::string text;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < distinct; ++i) {
+      text += "24.05.2019\t" + time + "\tevent " + std::to_string(i) + (round == 0 ? "\r\n" : " \t\r\n");
+    }
+  }
+  return text;
+}
+
+// While the merged time stamps never go back, the scan looks a line up only
+// among those of its stamp; a stamp that goes back, a group larger than its
+// room, or names that may hide where a line begins, and every line counts
+// again. Each way, the reduced file is the one the rules give (names that
+// hide where a line begins are a POSIX whole-run test).
+TEST(DuplicateScanTest, LinesGroupedByTimeStampGiveTheSameReducedFile) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sources;  // folder, text
+    uint64_t limit = UINT64_MAX;
+  };
+  const std::string early =
+      "24.05.2019\t08:00:00,100\tstart\r\n24.05.2019\t08:00:00,100\tstart  \r\n"
+      "24.05.2019\t08:00:01\tsame\r\n";
+  const std::string late = "24.05.2019\t09:00:00\tlater\r\n24.05.2019\t09:00:00\tlater\r\n";
+  // After the late lines, the clock went back: these repeat lines of
+  // other stamps, written before the order broke.
+  const std::string back = late + early + "24.05.2019\t07:00:00\tfirst\r\n" + late;
+  const std::vector<Row> rows = {
+      {"in time order", {{"A", early + late}, {"B", early + OneSecond("08:30:00", 5) + late}}},
+      {"many lines of one stamp", {{"A", OneSecond("08:30:00", 1500)}, {"B", early + OneSecond("08:30:00", 700)}}},
+      {"many lines of one stamp, little memory", {{"A", OneSecond("08:30:00", 1500)}, {"B", early}}, 64 << 10},
+      {"the clock goes back", {{"A", back}, {"B", early + late}}},
+      {"the clock goes back, little memory", {{"A", back + OneSecond("10:00:00", 300)}, {"B", early}}, 4 << 10},
+  };
+  std::mt19937 random(5);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    std::vector<std::string> sources;
+    for (const auto& [folder, text] : row.sources) {
+      sources.push_back(dir.Path(folder + "/20190524.log"));
+      test::WriteFile(sources.back(), text);
+    }
+    ScanMemory memory;
+    memory.limit = row.limit;
+    memory.folder = dir.Path();
+    for (const bool reduced : {true, false}) {
+      DuplicateScan scan;
+      scan.memory = memory;
+      StartDuplicateScan(scan, 0, reduced ? dir.Path() : "");
+      std::vector<SourceOutcome> outcomes;
+      testing::internal::CaptureStdout();
+      const bool merged = MergeFiles(LogfileNameType::kFolderPerSystem, sources, dir.Path("out.txt"), {}, outcomes,
+                                     &scan.tap, {}, "20190524", &scan.groups);
+      FinishDuplicateScan(scan);
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(merged);
+      EXPECT_TRUE(scan.complete);
+      const std::string mergedText = test::ReadFile(dir.Path("out.txt"));
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(SkipDuplicateLines(dir.Path("out.txt"), &scan, memory));
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(test::ReadFile(dir.Path("out.txt")), PlainlyReduced(mergedText)) << reduced;
+      EXPECT_EQ(test::ReadFile(dir.Path("out.bak")), mergedText) << reduced;
+    }
+  }
+}
+
 TEST(DuplicateScanTest, FileChangedSinceTheMergeIsDoneTheLongWay) {
   std::mt19937 random(3);
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -645,6 +645,23 @@ TEST(HostileEndToEndTest, AnyBytesAreMergedExactly) {
   }
 }
 
+TEST(HostileEndToEndTest, NamesThatHideWhereALineBegins) {
+  // One line behind a name with TABs reads the same as another behind a
+  // plain name, though their time stamps differ: it is still a repeat.
+  const std::vector<Log> logs = {
+      {"20190524 - A.log", "A", {{36001, "24.05.2019\t10:00:00,000\tx"}}},
+      {"20190524 - A\t24.05.2019\t10:00:01,000.log", "A\t24.05.2019\t10:00:01,000", {{36000, "x"}, {36002, "y"}}},
+  };
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  WriteLogs(base, logs);
+  const TreeSnapshot before = SnapshotTree(base);
+  const ProcessResult r = RunVintrelBinary({base, "1", "20190524", "out.txt", "/delsource"});
+  ExpectWholeRun(r, before, SnapshotTree(base), logs);
+  const std::string reduced = ReadFile(base + "/out.txt");
+  EXPECT_EQ(std::count(reduced.begin(), reduced.end(), '\n'), 5);
+}
+
 TEST(HostileEndToEndTest, LineOfHundredsOfMegabytes) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr std::size_t kSize = std::size_t{64} << 20;
