@@ -2,7 +2,11 @@
 // size, either file-name layout. The same arguments always give the same bytes.
 //
 //   gen_day_tree --out DIR --systems N --size BYTES [--layout 0|1]
-//                [--day YYYYMMDD] [--seed S]
+//                [--day YYYYMMDD] [--seed S] [--clock-back 0|1]
+//
+// With --clock-back 1, the first system's clock is set back an hour a tenth
+// into its file, so that the merged time stamps go back once, early in the
+// day: the whole day then needs the index of every line.
 //
 // Every line ends in CR LF. Entries read "date TAB time TAB duration TAB event
 // TAB state" with dates as 24.05.2019 and times as 08:15:30,123; each file is
@@ -91,6 +95,7 @@ struct Options {
   int layout = 0;
   std::string day = "20190524";
   uint64_t seed = 1;
+  bool clockBack = false;
 };
 
 struct Totals {
@@ -105,7 +110,7 @@ struct Totals {
   std::fprintf(stderr, "gen_day_tree: %s\n", message);
   std::fprintf(stderr,
                "usage: gen_day_tree --out DIR --systems N --size BYTES [--layout 0|1] "
-               "[--day YYYYMMDD] [--seed S]\n");
+               "[--day YYYYMMDD] [--seed S] [--clock-back 0|1]\n");
   std::exit(2);
 }
 
@@ -134,6 +139,8 @@ Options ParseOptions(int argc, char** argv) {
       options.day = value;
     else if (name == "--seed")
       options.seed = ParseNumber(value);
+    else if (name == "--clock-back")
+      options.clockBack = ParseNumber(value) != 0;
     else
       Usage("unknown option");
   }
@@ -232,6 +239,8 @@ void WriteSource(const Options& options, uint64_t index, uint64_t target, const 
   const uint64_t expected_lines = std::max<uint64_t>(1, target / 112);
   const uint64_t step = std::max<uint64_t>(1, kDayMs / expected_lines);
   uint64_t now = random.Range(0, step);
+  constexpr uint64_t kHourMs = 3'600'000;
+  bool setBack = false;
 
   std::string line;
   std::string previous_entry;
@@ -270,6 +279,10 @@ void WriteSource(const Options& options, uint64_t index, uint64_t target, const 
       continue;
     }
 
+    if (options.clockBack && index == 0 && !setBack && writer.bytes >= target / 10) {
+      now = now > kHourMs ? now - kHourMs : 0;
+      setBack = true;
+    }
     now += random.Range(0, 2 * step);
     const uint64_t stamp = std::min(kDayMs - 1, now / grain * grain);
     line.assign(date);

@@ -10,8 +10,10 @@
 #                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
 #                   tiny   10 MB in 4 sources, a smoke test of the runner itself
 #                   big16m 1 GB in 16 sources with VINTREL_MEMORY_LIMIT=16M
-#                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (needs about 100 GB free)
-#                 (the last two are not in "all")
+#                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (about 40 GB free
+#                          with PEERS=none, 100 GB with the peers)
+#                 (the last two are not in "all"; in both, one system's clock goes back an
+#                 hour early in the day, so that the day needs the index of every line)
 #   RUNS          timed runs of vintrel and the floor per set (default 3)
 #   PEER_RUNS     timed runs of each peer per set, in the first rounds (default RUNS)
 #   PEERS         peers to time: "sort python", a subset, or "none" (default both)
@@ -44,16 +46,17 @@ DAY=20190524
 
 die() { echo "run_bench: $*" >&2; exit 1; }
 
-# name -> sources, bytes, layout, memory limit ("-": the default)
+# name -> sources, bytes, layout, memory limit ("-": the default), clock set
+# back (0 or 1)
 set_params() {
   case $1 in
-    tiny) echo "4 10000000 1 -" ;;
-    small) echo "8 100000000 0 -" ;;
-    big) echo "16 1000000000 0 -" ;;
-    many) echo "500 100000000 1 -" ;;
-    swarm) echo "5000 50000000 0 -" ;;
-    big16m) echo "16 1000000000 0 16M" ;;
-    huge) echo "16 10000000000 0 256M" ;;
+    tiny) echo "4 10000000 1 - 0" ;;
+    small) echo "8 100000000 0 - 0" ;;
+    big) echo "16 1000000000 0 - 0" ;;
+    many) echo "500 100000000 1 - 0" ;;
+    swarm) echo "5000 50000000 0 - 0" ;;
+    big16m) echo "16 1000000000 0 16M 1" ;;
+    huge) echo "16 10000000000 0 256M 1" ;;
     *) die "unknown set '$1' (tiny, small, big, many, swarm, big16m, huge, all)" ;;
   esac
 }
@@ -80,12 +83,13 @@ mkdir -p "$results"
 stamp=$(date -u +%Y%m%dT%H%M%SZ)
 raw=$results/runs-$stamp.csv
 table=$results/table-$stamp.txt
-echo "set,tool,run,seconds,max_rss_kib,status" >"$raw"
+echo "set,tool,run,seconds,max_rss_kib,status,user_s,sys_s" >"$raw"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 # --- helpers ------------------------------------------------------------------
 # Runs a command under /usr/bin/time -v with a time limit; sets LAST_SECONDS,
-# LAST_RSS_KIB and LAST_STATUS (0 ok, 124 stopped by the limit, else failed).
+# LAST_RSS_KIB, LAST_USER and LAST_SYS (processor seconds of the command and
+# its children) and LAST_STATUS (0 ok, 124 stopped by the limit, else failed).
 timed() {
   local limit=$1 log=$2
   shift 2
@@ -99,6 +103,8 @@ timed() {
   end=$EPOCHREALTIME
   LAST_SECONDS=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   LAST_RSS_KIB=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tv")
+  LAST_USER=$(awk -F': ' '/User time \(seconds\)/ { print $2 }' "$tv")
+  LAST_SYS=$(awk -F': ' '/System time \(seconds\)/ { print $2 }' "$tv")
   rm -f "$tv"
 }
 
@@ -118,18 +124,18 @@ run_tool() { # set tool tree layout list run
   # shellcheck disable=SC2046
   rm -f $(outputs_of "$tool" "$tree")
   case $tool in
-    vintrel) timed "$VINTREL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 ${MEMORY_LIMIT:+VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT} \
+    vintrel) timed "$TOOL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 ${MEMORY_LIMIT:+VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT} \
       "$vintrel" "$tree" "$layout" "$DAY" merged.txt ;;
-    floor) timed "$VINTREL_TIMEOUT" "$log" sh -c 'xargs -0 cat <"$1" >"$2" && cat "$2" >"$3"' floor "$list" "$tree/floor.a" "$tree/floor.b" ;;
+    floor) timed "$TOOL_TIMEOUT" "$log" sh -c 'xargs -0 cat <"$1" >"$2" && cat "$2" >"$3"' floor "$list" "$tree/floor.a" "$tree/floor.b" ;;
     sort) timed "$PEER_TIMEOUT" "$log" "$top/bench/peers/sort_merge.sh" "$tree" "$layout" "$DAY" sort.txt ;;
     python) timed "$PEER_TIMEOUT" "$log" python3 "$top/bench/peers/heapq_merge.py" "$tree" "$layout" "$DAY" python.txt ;;
   esac
   local status=ok
   [[ $LAST_STATUS -eq 124 ]] && status=timeout
   [[ $LAST_STATUS -ne 0 && $LAST_STATUS -ne 124 ]] && status="failed($LAST_STATUS)"
-  echo "$set,$tool,$run,$LAST_SECONDS,$LAST_RSS_KIB,$status" >>"$raw"
-  printf '  %-7s run %d: %8.3f s %8.1f MiB  %s\n' "$tool" "$run" "$LAST_SECONDS" \
-    "$(awk -v k="$LAST_RSS_KIB" 'BEGIN { print k / 1024 }')" "$status"
+  echo "$set,$tool,$run,$LAST_SECONDS,$LAST_RSS_KIB,$status,$LAST_USER,$LAST_SYS" >>"$raw"
+  printf '  %-7s run %d: %8.3f s %8.1f MiB  user %6.2f s  sys %6.2f s  %s\n' "$tool" "$run" "$LAST_SECONDS" \
+    "$(awk -v k="$LAST_RSS_KIB" 'BEGIN { print k / 1024 }')" "$LAST_USER" "$LAST_SYS" "$status"
 }
 
 lines_of() { [[ -f $1 ]] && wc -l <"$1" || echo missing; }
@@ -138,24 +144,33 @@ lines_of() { [[ -f $1 ]] && wc -l <"$1" || echo missing; }
 tools="vintrel floor $PEERS"
 checks=()
 for set in $SETS; do
-  read -r sources bytes layout limit <<<"$(set_params "$set")"
+  read -r sources bytes layout limit clock_back <<<"$(set_params "$set")"
   MEMORY_LIMIT=""
   [[ $limit != - ]] && MEMORY_LIMIT=$limit
+  # The limit grows with the set: 10 GB take minutes.
+  TOOL_TIMEOUT=$((VINTREL_TIMEOUT * (bytes / 1000000000 + 1)))
   tree=$BENCH_DIR/$set
   mb=$((bytes / 1000000))
   echo "=== $set: $mb MB in $sources sources, layout $layout${MEMORY_LIMIT:+, VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT}"
 
-  # tree, outputs of four tools (2 files each), margin
-  need_kib=$((bytes / 1024 * 9 + 1048576))
+  # The tree and two outputs at a time (the others' are deleted before each
+  # run), the scratch files, a margin; each peer keeps a copy of the tree's
+  # lines in its own temporary files.
+  if [[ -z $PEERS ]]; then
+    need_kib=$((bytes / 1024 * 4 + 1048576))
+  else
+    need_kib=$((bytes / 1024 * 9 + 1048576))
+  fi
   have_kib=$(free_kib "$BENCH_DIR")
   [[ $have_kib -ge $need_kib ]] || die "$BENCH_DIR has $((have_kib / 1024)) MiB free, $set needs $((need_kib / 1024)) MiB"
 
   summary=$tree.summary
-  want="$sources $bytes $layout $SEED"
+  want="$sources $bytes $layout $SEED $clock_back"
   if [[ ! -f $summary || $(head -1 "$summary") != "$want" ]]; then
     rm -rf "$tree" "$summary"
     echo "  generating $tree"
-    gen=$("$generator" --out "$tree" --systems "$sources" --size "$bytes" --layout "$layout" --seed "$SEED" --day "$DAY")
+    gen=$("$generator" --out "$tree" --systems "$sources" --size "$bytes" --layout "$layout" --seed "$SEED" \
+      --day "$DAY" --clock-back "$clock_back")
     printf '%s\n%s\n' "$want" "$gen" >"$summary"
   fi
   gen=$(sed -n 2p "$summary")
@@ -194,6 +209,26 @@ for set in $SETS; do
         else
           echo "  sanity: $((entries)) entries merged, $((entries - repeats)) after removing repeats"
         fi
+        # Past the memory limit, the same reduced file as without one.
+        if [[ -n $MEMORY_LIMIT && $LAST_STATUS -eq 0 ]]; then
+          env LC_ALL=C.UTF-8 "$vintrel" "$tree" "$layout" "$DAY" unlimited.txt >/dev/null 2>&1 || true
+          if cmp -s "$tree/merged.txt" "$tree/unlimited.txt" && cmp -s "$tree/merged.bak" "$tree/unlimited.bak"; then
+            echo "  limit: both files identical to those of a run without the limit"
+          else
+            echo "  LIMIT CHECK FAILED: the files differ from those of a run without the limit" >&2
+            checks+=("$set: files with the limit differ from those without")
+          fi
+          rm -f "$tree/unlimited.txt" "$tree/unlimited.bak"
+        fi
+      fi
+      if [[ $tool == vintrel ]]; then
+        # Nothing of the run's own is left beside the result.
+        left=$(find "$tree" -maxdepth 1 -type f ! -name '*.log' ! -name 'merged.txt' ! -name 'merged.bak' \
+          ! -name 'floor.*' ! -name 'sort.*' ! -name 'python.*' | head -3)
+        if [[ -n $left ]]; then
+          echo "  LEFT OVER after vintrel: $left" >&2
+          checks+=("$set: vintrel left files behind: $left")
+        fi
       fi
       if [[ $run -eq 1 && ($tool == sort || $tool == python) && $LAST_STATUS -eq 0 && -f $tree/merged.txt ]]; then
         if cmp -s "$tree/merged.bak" "$tree/$tool.bak" && cmp -s "$tree/merged.txt" "$tree/$tool.txt"; then
@@ -212,12 +247,13 @@ for set in $SETS; do
 done
 
 # --- the table ----------------------------------------------------------------
-# med SET TOOL: median seconds of the runs; "timeout" when the median run was
-# stopped by the limit, "failed" when any run failed.
+# med SET TOOL [FIELD]: median of a field of the runs (4 wall seconds, 7 user,
+# 8 system, "cpu" user + system); "timeout" when the median run was stopped
+# by the limit, "failed" when any run failed.
 med() {
-  awk -F, -v s="$1" -v t="$2" '
+  awk -F, -v s="$1" -v t="$2" -v f="${3:-4}" '
     $1 == s && $2 == t {
-      if ($6 == "ok") v[++n] = $4
+      if ($6 == "ok") v[++n] = (f == "cpu") ? $7 + $8 : $f
       else if ($6 == "timeout") v[++n] = 1e18
       else bad = 1
     }
@@ -240,9 +276,11 @@ ratio() {
 }
 
 {
-  printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' set sources tool ok "median s" "peak MiB" "x floor" "x vintrel"
+  printf '%-6s %-8s %-8s %5s %10s %8s %8s %10s %9s %9s %11s\n' set sources tool ok "median s" "user s" "sys s" \
+    "peak MiB" "x floor" "cpu x fl" "x vintrel"
   while read -r set sources tree_bytes; do
     floor=$(med "$set" floor)
+    floor_cpu=$(med "$set" floor cpu)
     vin=$(med "$set" vintrel)
     for tool in $tools; do
       m=$(med "$set" "$tool")
@@ -253,10 +291,16 @@ ratio() {
       [[ $tool != vintrel && $tool != floor ]] && rv=$(ratio "$m" "$vin")
       fl="-"
       [[ $tool != floor ]] && fl=$(ratio "$m" "$floor")
+      cfl="-"
+      [[ $tool != floor ]] && cfl=$(ratio "$(med "$set" "$tool" cpu)" "$floor_cpu")
+      user=$(med "$set" "$tool" 7)
+      sys=$(med "$set" "$tool" 8)
+      [[ $user != timeout && $user != failed ]] && user=$(printf '%.2f' "$user")
+      [[ $sys != timeout && $sys != failed ]] && sys=$(printf '%.2f' "$sys")
       runs=$RUNS
       [[ $tool != vintrel && $tool != floor ]] && runs=$PEER_RUNS
-      printf '%-6s %-8s %-8s %5s %10s %10s %9s %11s\n' "$set" "$sources" "$tool" "$(ok_runs "$set" "$tool")/$runs" \
-        "$shown" "$(peak_mib "$set" "$tool")" "$fl" "$rv"
+      printf '%-6s %-8s %-8s %5s %10s %8s %8s %10s %9s %9s %11s\n' "$set" "$sources" "$tool" \
+        "$(ok_runs "$set" "$tool")/$runs" "$shown" "$user" "$sys" "$(peak_mib "$set" "$tool")" "$fl" "$cfl" "$rv"
     done
   done <"$raw.sets"
 } | tee "$table"
@@ -282,7 +326,10 @@ check() {
   echo "Targets:"
   if has_set big; then
     vin=$(med big vintrel)
-    check "big: vintrel / floor" "$(ratio "$vin" "$(med big floor)")" "<=" 2.5
+    gb=$(awk '$1 == "big" { print $3 / 1e9 }' "$raw.sets")
+    check "big: vintrel wall time / floor's" "$(ratio "$vin" "$(med big floor)")" "<=" 2.0
+    check "big: vintrel processor time / floor's" "$(ratio "$(med big vintrel cpu)" "$(med big floor cpu)")" "<=" 2.0
+    check "big: vintrel user time, s per GB" "$(ratio "$(med big vintrel 7)" "$gb")" "<=" 1.0
     best=""
     for p in $PEERS; do
       m=$(med big "$p")
@@ -299,6 +346,13 @@ check() {
     [[ -z $ref ]] && has_set small && ref=small
     [[ -n $ref ]] && check "many: vintrel s/MB, 500 sources / $ref" "$(ratio "$(per_mb many)" "$(per_mb "$ref")")" "<=" 1.5
   fi
+  for s in big16m huge; do
+    has_set "$s" || continue
+    read -r _ _ _ limit _ <<<"$(set_params "$s")"
+    limit_mib=$(awk -v l="$limit" 'BEGIN { n = l + 0; u = substr(l, length(l)); print (u == "G") ? n * 1024 : (u == "M") ? n : n / 1024 }')
+    check "$s: vintrel wall time / floor's" "$(ratio "$(med "$s" vintrel)" "$(med "$s" floor)")" "<=" 3.5
+    check "$s: vintrel peak RSS over the limit, MiB" "$(awk -v p="$(peak_mib "$s" vintrel)" -v l="$limit_mib" 'BEGIN { printf "%.1f", p - l }')" "<=" 64
+  done
   if has_set swarm; then
     check "swarm: vintrel runs that succeeded on 5,000 sources" "$(ok_runs swarm vintrel)" ">=" "$RUNS"
   fi

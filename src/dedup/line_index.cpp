@@ -73,6 +73,25 @@ uint64_t HashText(std::string_view text) {
   return Fold(h ^ kSeed2, h ^ kSeed0);
 }
 
+uint64_t QuickHash(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  uint64_t a = 0;
+  uint64_t b = 0;
+  // The end and the middle: lines of one time stamp differ after it.
+  if (n >= 8) {
+    a = Load64(p + n - 8);
+    b = Load64(p + n / 2 - 4);
+  } else if (n >= 4) {
+    a = Load32(p + n - 4);
+    b = Load32(p);
+  } else if (n > 0) {
+    a = (uint64_t{static_cast<unsigned char>(p[0])} << 16) | (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  return Fold(a ^ kSeed1 ^ n, b ^ kSeed2);
+}
+
 void ResetLineIndex(LineIndex& index, uint64_t expected, uint64_t least) {
   uint64_t capacity = expected + expected / 3;
   if (capacity < least) capacity = std::max<uint64_t>(least, 4);

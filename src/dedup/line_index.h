@@ -32,6 +32,10 @@ constexpr uint64_t kMaxLineOffset = (uint64_t{1} << 40) - 2;
 /// Fast 64-bit hash of a line's bytes.
 uint64_t HashText(std::string_view text);
 
+/// Cheaper hash of a line's length and a few of its bytes, for sets of few
+/// lines, where a collision costs only a comparison.
+uint64_t QuickHash(std::string_view text);
+
 /// Empties the index and gives it room for about `expected` lines, and for
 /// no fewer than `least` slots.
 void ResetLineIndex(LineIndex& index, uint64_t expected, uint64_t least = 1024);

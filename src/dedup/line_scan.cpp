@@ -351,16 +351,19 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number);
 
 // Looks up one line and records whether it repeats; false when the scan
 // cannot go on.
-bool LookUp(LineScan& scan, const Pending& line) {
+bool LookUp(LineScan& scan, const Pending& pending) {
   const uint64_t number = scan.lines++;
   if (number / 64 >= scan.repeated.size()) scan.repeated.push_back(0);
-  if (line.start > kMaxLineOffset) {
+  if (pending.start > kMaxLineOffset) {
     scan.tooLarge = true;
     return false;
   }
+  Pending line = pending;
   if (scan.grouped) {
     if (number < scan.groups->BrokenAt()) return LookUpInGroup(scan, line, number);
     if (!LeaveGroups(scan, number)) return false;
+    // Its hash was the quick one of the groups.
+    line.hash = scan.memory->hash(line.text);
   }
   if (scan.partitions != nullptr) {
     if (scan.partedOffset == kNoOffset) scan.partedOffset = line.start;
@@ -415,11 +418,17 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
 
 bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
   Pending line{NormalizedLine(raw), start, 0};
+  // A line meets few others in its group, in memory at hand: a quick hash
+  // serves, and is looked up at once.
+  if (scan.grouped) {
+    line.hash = QuickHash(line.text);
+    return LookUp(scan, line);
+  }
   // Called directly unless a test put in a hash of its own: the call
   // through the pointer would keep the hash from being inlined, once a line.
   const auto hash = scan.memory->hash;
   line.hash = hash == HashText ? HashText(line.text) : hash(line.text);
-  if (!scan.grouped && scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
+  if (scan.partitions == nullptr) PrefetchLine(scan.index, line.hash);
   scan.pending.push_back(line);
   if (scan.pending.size() > kAhead) return LookUp(scan, scan.pending[scan.pending.size() - 1 - kAhead]);
   return true;
