@@ -54,16 +54,21 @@ class LineGroups {
     Block* next = nullptr;
   };
 
+  // Each side's fields on cache lines of their own: the other thread would
+  // otherwise take the line away on every line written.
+  static constexpr std::size_t kCacheLine = 64;
+
   // Writer's side.
-  Block* tail_ = nullptr;
+  alignas(kCacheLine) Block* tail_ = nullptr;
   std::size_t written_ = kBlockLines;  // marks in the tail block
   uint64_t lines_ = 0;
   bool open_ = false;
-  // Reader's side: blocks are freed once read.
-  Block* head_ = nullptr;
-  std::size_t read_ = 0;
   Block* first_ = nullptr;  // until the reader takes it over
-  std::atomic<uint64_t> brokenAt_{0};
+  // Reader's side: blocks are freed once read.
+  alignas(kCacheLine) Block* head_ = nullptr;
+  std::size_t read_ = 0;
+  // Written once, read on every line.
+  alignas(kCacheLine) std::atomic<uint64_t> brokenAt_{0};
 };
 
 }  // namespace vintrel
