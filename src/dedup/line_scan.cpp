@@ -351,26 +351,26 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number);
 
 // Looks up one line and records whether it repeats; false when the scan
 // cannot go on.
-bool LookUp(LineScan& scan, const Pending& pending) {
+bool LookUp(LineScan& scan, const Pending& line) {
   const uint64_t number = scan.lines++;
   if (number / 64 >= scan.repeated.size()) scan.repeated.push_back(0);
-  if (pending.start > kMaxLineOffset) {
+  if (line.start > kMaxLineOffset) {
     scan.tooLarge = true;
     return false;
   }
-  Pending line = pending;
+  uint64_t hash = line.hash;
   if (scan.grouped) {
     if (number < scan.groups->BrokenAt()) return LookUpInGroup(scan, line, number);
     if (!LeaveGroups(scan, number)) return false;
     // Its hash was the quick one of the groups.
-    line.hash = scan.memory->hash(line.text);
+    hash = scan.memory->hash(line.text);
   }
   if (scan.partitions != nullptr) {
     if (scan.partedOffset == kNoOffset) scan.partedOffset = line.start;
-    return scan.partitions->Add(LineRecord{line.hash, line.start, number}) || ScratchFailed(scan);
+    return scan.partitions->Add(LineRecord{hash, line.start, number}) || ScratchFailed(scan);
   }
   bool ok = true;
-  const bool seen = FindOrInsertLine(scan.index, line.hash, line.start,
+  const bool seen = FindOrInsertLine(scan.index, hash, line.start,
                                      [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); });
   if (!ok) return false;
   if (seen) {

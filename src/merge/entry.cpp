@@ -66,10 +66,11 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
     if (!ParseTimeText(timeText, conventions, time)) return false;
     subSecond = ParseSubSecond(subSecondText);
   }
-  const EntryTime entryTime = MakeEntryTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
-  if (!entryTime.valid) return false;
-
-  cursor.entryTime = entryTime;
+  // Set field by field: a time built aside and copied whole would be read
+  // back before its parts are stored, at a stall on every line.
+  if (!SetEntryTime(cursor.entryTime, date.year, date.month, date.day, time.hour, time.minute, time.second)) {
+    return false;
+  }
   cursor.subSecond = subSecond;
   return true;
 }
@@ -92,9 +93,14 @@ bool TakeSystemName(const SourceCursor& cursor, std::string_view& line) {
 
 EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second) {
   EntryTime time;
+  SetEntryTime(time, year, month, day, hour, minute, second);
+  return time;
+}
+
+bool SetEntryTime(EntryTime& time, int year, int month, int day, int hour, int minute, int second) {
   if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
       hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return time;
+    return false;
   }
   time.year = static_cast<uint16_t>(year);
   time.month = static_cast<uint16_t>(month);
@@ -103,7 +109,7 @@ EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int 
   time.minute = static_cast<uint16_t>(minute);
   time.second = static_cast<uint16_t>(second);
   time.valid = true;
-  return time;
+  return true;
 }
 
 bool IsEarlier(const EntryTime& a, const EntryTime& b) { return a.valid && b.valid && CompareTimes(a, b) < 0; }

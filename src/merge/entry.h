@@ -25,6 +25,10 @@ struct EntryTime {
 /// 0100-01-01 00:00:00 and 9999-12-31 23:59:59 (Gregorian calendar).
 EntryTime MakeEntryTime(int year, int month, int day, int hour, int minute, int second);
 
+/// Sets `time` to the six numbers when they make a valid time (see
+/// MakeEntryTime); false, and `time` left as it was, when they do not.
+bool SetEntryTime(EntryTime& time, int year, int month, int day, int hour, int minute, int second);
+
 /// Both false when either side is invalid.
 bool IsEarlier(const EntryTime& a, const EntryTime& b);
 bool IsLater(const EntryTime& a, const EntryTime& b);
