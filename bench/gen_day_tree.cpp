@@ -188,7 +188,7 @@ void AppendNumber(std::string& text, uint64_t value, int width) {
 }
 
 // Text of the fields after the time, so that the whole line is near `length`.
-void AppendRest(Random& random, std::string& line, std::size_t length) {
+void AppendRest(Random& random, std::string& line, std::size_t length, uint64_t sequence) {
   const uint64_t duration_ms = random.Chance(700) ? random.Range(0, 999) : random.Range(1000, 600'000);
   AppendNumber(line, duration_ms / 1000, 1);
   line.push_back('.');
@@ -196,7 +196,9 @@ void AppendRest(Random& random, std::string& line, std::size_t length) {
   line.push_back('\t');
   line.append(random.Pick(kEvents));
   line.push_back(' ');
-  AppendNumber(line, random.Range(1, 99'999), 5);
+  // The entry's number in its file: no two entries of a file are the same
+  // by chance, so the repeats counted are all there are, however large the day.
+  AppendNumber(line, sequence, 5);
   const char* state = random.Pick(kStates);
   const std::size_t tail = 1 + std::strlen(state);
   while (line.size() + tail < length) {
@@ -295,7 +297,7 @@ void WriteSource(const Options& options, uint64_t index, uint64_t target, const 
     line.push_back(',');
     AppendNumber(line, stamp % 1000, 3);
     line.push_back('\t');
-    AppendRest(random, line, DrawLength(random));
+    AppendRest(random, line, DrawLength(random), entries + 1);
     writer.Line(line);
     previous_entry = line;
     ++lines;

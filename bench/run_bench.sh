@@ -10,7 +10,7 @@
 #                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
 #                   tiny   10 MB in 4 sources, a smoke test of the runner itself
 #                   big16m 1 GB in 16 sources with VINTREL_MEMORY_LIMIT=16M
-#                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (about 40 GB free
+#                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (about 60 GB free
 #                          with PEERS=none, 100 GB with the peers)
 #                 (the last two are not in "all"; in both, one system's clock goes back an
 #                 hour early in the day, so that the day needs the index of every line)
@@ -153,11 +153,11 @@ for set in $SETS; do
   mb=$((bytes / 1000000))
   echo "=== $set: $mb MB in $sources sources, layout $layout${MEMORY_LIMIT:+, VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT}"
 
-  # The tree and two outputs at a time (the others' are deleted before each
-  # run), the scratch files, a margin; each peer keeps a copy of the tree's
-  # lines in its own temporary files.
+  # The tree, vintrel's two files, those of a run without the limit (or of a
+  # peer, which keeps a copy of the lines in its temporary files too), the
+  # scratch files, a margin.
   if [[ -z $PEERS ]]; then
-    need_kib=$((bytes / 1024 * 4 + 1048576))
+    need_kib=$((bytes / 1024 * 6 + 1048576))
   else
     need_kib=$((bytes / 1024 * 9 + 1048576))
   fi
@@ -189,6 +189,8 @@ for set in $SETS; do
   xargs -0 cat <"$list" >/dev/null
   for tool in vintrel floor; do
     run_tool "$set" "$tool" "$tree" "$layout" "$list" 0 >/dev/null
+    # shellcheck disable=SC2046
+    [[ $tool == floor ]] && rm -f $(outputs_of floor "$tree")
     sync
   done
   sed -i "/^$set,[a-z]*,0,/d" "$raw"
@@ -197,6 +199,9 @@ for set in $SETS; do
     for tool in $tools; do
       [[ $tool != vintrel && $tool != floor && $run -gt $PEER_RUNS ]] && continue
       run_tool "$set" "$tool" "$tree" "$layout" "$list" "$run"
+      # The floor's copies are of no further use; at 10 GB they take 20 GB.
+      # shellcheck disable=SC2046
+      [[ $tool == floor ]] && rm -f $(outputs_of floor "$tree")
       sync
       if [[ $run -eq 1 && $tool == vintrel ]]; then
         # The merge keeps every entry, the rewrite drops exactly the repeats.
