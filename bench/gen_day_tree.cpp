@@ -199,6 +199,8 @@ void AppendRest(Random& random, std::string& line, std::size_t length, uint64_t 
   // The entry's number in its file: no two entries of a file are the same
   // by chance, so the repeats counted are all there are, however large the day.
   AppendNumber(line, sequence, 5);
+  // A line cut short to its length keeps its number whole.
+  const std::size_t numbered = line.size();
   const char* state = random.Pick(kStates);
   const std::size_t tail = 1 + std::strlen(state);
   while (line.size() + tail < length) {
@@ -209,7 +211,9 @@ void AppendRest(Random& random, std::string& line, std::size_t length, uint64_t 
       AppendNumber(line, random.Range(0, 9999), 1);
     }
   }
-  if (line.size() + tail > length && line.size() > 40) line.resize(std::max<std::size_t>(40, length - tail));
+  if (line.size() + tail > length && line.size() > 40) {
+    line.resize(std::max<std::size_t>({40, numbered, length - tail}));
+  }
   line.push_back('\t');
   line.append(state);
 }
