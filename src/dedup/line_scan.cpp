@@ -335,6 +335,7 @@ void StartIndex(LineScan& scan, uint64_t atLeast) {
 // where they do not fit.
 bool LeaveGroups(LineScan& scan, uint64_t lines) {
   scan.grouped = false;
+  scan.groups->Stop();
   scan.group = GroupIndex{};
   scan.kept = LineIndex{};
   const uint64_t distinct = scan.distinctLines;
@@ -504,6 +505,7 @@ void RunScan(DuplicateScan& scan) {
   } catch (const std::bad_alloc&) {
     // The duplicate removal does the work itself later.
   }
+  scan.groups.Stop();
   if (!complete) DropTap(scan.tap);
   if (scan.reduced.IsOpen() && (!complete || !scan.reduced.FinishWriting())) scan.reduced.Close();
   scan.complete = complete;
@@ -547,6 +549,7 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
   } catch (const std::system_error&) {
     // No thread to be had: the merge goes on alone, the removal does the rest.
     scan.reduced.Close();
+    scan.groups.Stop();
     DropTap(scan.tap);
   }
 }

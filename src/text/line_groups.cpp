@@ -23,7 +23,7 @@ void LineGroups::Open() {
 void LineGroups::Add(Mark mark) {
   if (!open_) return;
   if (written_ == kBlockLines) {
-    auto* block = new (std::nothrow) Block;
+    auto* block = stopped_.load(std::memory_order_relaxed) ? nullptr : new (std::nothrow) Block;
     if (block == nullptr) {
       Break();
       return;

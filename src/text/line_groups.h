@@ -47,6 +47,11 @@ class LineGroups {
   /// only for lines before BrokenAt whose bytes have come.
   Mark Take();
 
+  /// Reader: takes no more marks (it has gone on without groups, or ended);
+  /// the writer stops marking at its next block, so that marks no one reads
+  /// do not pile up for the rest of the day.
+  void Stop() { stopped_.store(true, std::memory_order_relaxed); }
+
  private:
   static constexpr std::size_t kBlockLines = 64 << 10;
   struct Block {
@@ -67,8 +72,9 @@ class LineGroups {
   // Reader's side: blocks are freed once read.
   alignas(kCacheLine) Block* head_ = nullptr;
   std::size_t read_ = 0;
-  // Written once, read on every line.
+  // Written once, read on every line (or every block).
   alignas(kCacheLine) std::atomic<uint64_t> brokenAt_{0};
+  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace vintrel
