@@ -99,41 +99,6 @@ bool ReadScanned(const LineScan& scan, uint64_t offset, char* data, std::size_t 
   return scan.file->ReadExactlyAt(offset, data, size);
 }
 
-// Whether the line starting at `at` (an earlier one, so whole in the file)
-// has `text` as its trimmed text. Reads it from the piece in memory when it
-// lies there, else back from the file; false in `ok` when that failed.
-bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
-  const LineSplitter& splitter = scan.splitter;
-  if (at >= splitter.pieceStart && at - splitter.pieceStart < splitter.piece.size()) {
-    const char* begin = splitter.piece.data() + (at - splitter.pieceStart);
-    const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
-    if (lf != nullptr) {
-      return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
-    }
-  }
-  std::string& line = scan.scratch;
-  line.clear();
-  std::size_t want = text.size() * 2 + 64;
-  uint64_t position = at;
-  for (;;) {
-    const std::size_t oldSize = line.size();
-    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(want, splitter.position - position));
-    if (count == 0) {
-      ok = false;
-      return false;
-    }
-    line.resize(oldSize + count);
-    if (!ReadScanned(scan, position, line.data() + oldSize, count)) {
-      ok = false;
-      return false;
-    }
-    const std::size_t lf = line.find('\n', oldSize);
-    if (lf != std::string::npos) return NormalizedLine(LineText(std::string_view(line.data(), lf))) == text;
-    position += count;
-    want *= 2;
-  }
-}
-
 // The trimmed text of the line starting at `at`, read back from the file
 // into `buffer`; the text after the last LF, up to the end of what was
 // scanned, is a line too. False (and `ok` cleared) when it cannot be read.
@@ -163,6 +128,22 @@ bool ReadLineBack(const LineScan& scan, uint64_t at, std::string& buffer, std::s
     position += count;
     want *= 2;
   }
+}
+
+// Whether the line starting at `at` (an earlier one, so whole in the file)
+// has `text` as its trimmed text. Reads it from the piece in memory when it
+// lies there, else back from the file; false in `ok` when that failed.
+bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
+  const LineSplitter& splitter = scan.splitter;
+  if (at >= splitter.pieceStart && at - splitter.pieceStart < splitter.piece.size()) {
+    const char* begin = splitter.piece.data() + (at - splitter.pieceStart);
+    const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
+    if (lf != nullptr) {
+      return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
+    }
+  }
+  std::string_view earlier;
+  return ReadLineBack(scan, at, scan.scratch, earlier, ok) && earlier == text;
 }
 
 // Hands `onLine(text, start, number)` every distinct line among the first
@@ -348,6 +329,18 @@ bool LeaveGroups(LineScan& scan, uint64_t lines) {
   });
 }
 
+// Records whether line `number` repeats an earlier one; a distinct one goes
+// to the reduced file. True for a distinct line.
+bool TakeLine(LineScan& scan, std::string_view text, uint64_t number, bool repeats) {
+  if (repeats) {
+    MarkRepeated(scan.repeated, number);
+    return false;
+  }
+  ++scan.distinctLines;
+  scan.distinct->WriteLine(text);
+  return true;
+}
+
 bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number);
 
 // Looks up one line and records whether it repeats; false when the scan
@@ -374,12 +367,7 @@ bool LookUp(LineScan& scan, const Pending& line) {
   const bool seen = FindOrInsertLine(scan.index, hash, line.start,
                                      [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); });
   if (!ok) return false;
-  if (seen) {
-    MarkRepeated(scan.repeated, number);
-    return true;
-  }
-  ++scan.distinctLines;
-  scan.distinct->WriteLine(line.text);
+  if (!TakeLine(scan, line.text, number, seen)) return true;
   if (!LineIndexNeedsRoom(scan.index)) return true;
   return IndexMayGrow(scan) ? GrowIndex(scan, number + 1) : PartLines(scan, number + 1);
 }
@@ -403,12 +391,7 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
     }
   }
   if (!ok) return false;
-  if (seen) {
-    MarkRepeated(scan.repeated, number);
-    return true;
-  }
-  ++scan.distinctLines;
-  scan.distinct->WriteLine(line.text);
+  if (!TakeLine(scan, line.text, number, seen)) return true;
   // A group as large as a part of the limit, or more kept lines than the
   // heading has, and the groups are left for the index of every line.
   if (LineIndexNeedsRoom(scan.kept) || (LineIndexNeedsRoom(group.index) && !GrowGroup(group, scan.memory->limit / 4))) {

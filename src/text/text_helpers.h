@@ -91,10 +91,7 @@ inline std::size_t FindChar(std::string_view text, char c, std::size_t from = 0)
 /// Byte position of the last `c`, walking whole characters; npos when there is none.
 inline std::size_t FindLastChar(std::string_view text, char c) {
   if (text_locale::gClasses.characterWalk) return text_locale::FindLastCharWalking(text, c);
-  for (std::size_t pos = text.size(); pos > 0; --pos) {
-    if (text[pos - 1] == c) return pos - 1;
-  }
-  return std::string_view::npos;
+  return text.rfind(c);
 }
 
 /// Byte position of the last path separator, walking whole characters; npos

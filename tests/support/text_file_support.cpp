@@ -8,13 +8,17 @@ namespace vintrel::test {
 
 namespace {
 
-// The lines handed out as views, which must last until the next call.
-std::vector<std::string> NextLines(const std::string& path, bool marks, std::size_t buffer) {
-  TextFile file;
+void OpenToRead(TextFile& file, const std::string& path, bool marks, std::size_t buffer) {
   file.SetBufferSize(buffer);
   OpenFailure failure;
   EXPECT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
   if (marks) file.AdoptByteOrderMark();
+}
+
+// The lines handed out as views, which must last until the next call.
+std::vector<std::string> NextLines(const std::string& path, bool marks, std::size_t buffer) {
+  TextFile file;
+  OpenToRead(file, path, marks, buffer);
   std::vector<std::string> lines;
   std::string_view line;
   while (file.NextLine(line)) lines.emplace_back(line);
@@ -28,10 +32,7 @@ std::vector<std::string> NextLines(const std::string& path, bool marks, std::siz
 
 std::vector<std::string> ReadAllLines(const std::string& path, bool marks, std::size_t buffer) {
   TextFile file;
-  file.SetBufferSize(buffer);
-  OpenFailure failure;
-  EXPECT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
-  if (marks) file.AdoptByteOrderMark();
+  OpenToRead(file, path, marks, buffer);
   std::vector<std::string> lines;
   std::string line;
   while (file.ReadLine(line)) lines.push_back(line);
