@@ -13,6 +13,8 @@ namespace {
 
 // Records read back from a part at once.
 constexpr std::size_t kReadRecords = 4096;
+// No more parts than 2^kMaxBits.
+constexpr unsigned kMaxBits = 16;
 
 std::size_t PartOf(uint64_t hash, unsigned bits) {
   return bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
@@ -52,14 +54,38 @@ void Grow(PartTable& table) {
   }
 }
 
-// True when an earlier line of the part had the record's text; else enters
-// the record as the first of its text.
-bool SeenBefore(PartTable& table, const LineRecord& record, const SameLineText& same, bool& ok) {
+// A line whose hash an earlier line of its part had, taken for a repeat of
+// that line until their texts are compared.
+struct HashMatch {
+  uint64_t earlier = 0;     // where the earlier line starts
+  uint64_t later : 48 = 0;  // where this one starts
+  uint64_t part : 16 = 0;
+};
+static_assert(kMaxBits <= 16 && sizeof(HashMatch) == 16);
+// Offsets in the file stay far below 2^48: the index reaches no further.
+constexpr uint64_t kOffsetMask = (uint64_t{1} << 48) - 1;
+constexpr uint64_t kPartMask = (uint64_t{1} << 16) - 1;
+
+// True when an earlier line of the part had the record's hash (and, without
+// `matches`, its text); else enters the record as the first of its text.
+// With `matches`, the match is noted there, so that the texts are compared
+// later in the order of the file.
+bool SeenBefore(PartTable& table, const LineRecord& record, std::size_t part, const SameLineText& same,
+                std::vector<HashMatch>* matches, bool& ok) {
   uint64_t position = table.Position(record.hash);
   for (;;) {
     const Slot& slot = table.slots[position];
     if (slot.offsetPlusOne == 0) break;
-    if (slot.hash == record.hash && same(slot.offsetPlusOne - 1, record.offset, ok)) return true;
+    if (slot.hash == record.hash) {
+      if (matches != nullptr) {
+        HashMatch& match = matches->emplace_back();
+        match.earlier = slot.offsetPlusOne - 1;
+        match.later = record.offset & kOffsetMask;
+        match.part = part & kPartMask;
+        return true;
+      }
+      if (same(slot.offsetPlusOne - 1, record.offset, ok)) return true;
+    }
     if (!ok) return false;
     if (++position == table.slots.size()) position = 0;
   }
@@ -68,14 +94,97 @@ bool SeenBefore(PartTable& table, const LineRecord& record, const SameLineText& 
   return false;
 }
 
+struct PartSearch {
+  LinePartitions& partitions;
+  const SameLineText& same;
+  std::vector<uint64_t>& repeated;
+  std::unique_ptr<LineRecord[]> records = std::make_unique_for_overwrite<LineRecord[]>(kReadRecords);
+  uint64_t roomSlots = 0;
+  PartTable table{};
+  // Texts of one hash nearly always match: the matches wait here to be
+  // compared together, up to `maxMatches`, and a part where two texts of one
+  // hash differ is searched again, comparing each match at once.
+  std::vector<HashMatch> matches{};
+  std::size_t maxMatches = 0;
+  std::vector<char> failed{};        // per part
+  std::vector<std::size_t> again{};  // parts to search again
+};
+
+// Compares the texts of the waiting matches, in the order of the earlier
+// lines so that lines near each other are read together; a part where two
+// differ is to be searched again. False when a line cannot be read.
+bool CompareMatches(PartSearch& search) {
+  std::sort(search.matches.begin(), search.matches.end(), [](const HashMatch& a, const HashMatch& b) {
+    return a.earlier != b.earlier ? a.earlier < b.earlier : a.later < b.later;
+  });
+  bool ok = true;
+  for (const HashMatch& match : search.matches) {
+    if (search.failed[match.part] != 0) continue;
+    if (!search.same(match.earlier, match.later, ok)) {
+      if (!ok) return false;
+      search.failed[match.part] = 1;
+      search.again.push_back(match.part);
+    }
+  }
+  search.matches.clear();
+  return true;
+}
+
+// Marks the repeated lines of one part, with the texts of its matches
+// compared at once (`exact`) or noted for later. False when a part or a
+// line cannot be read.
+bool SearchPart(PartSearch& search, std::size_t part, bool exact) {
+  PartTable& table = search.table;
+  const uint64_t size = search.partitions.Size(part);
+  // Room for every line of the part at three quarters full, within the room
+  // given; a part of more distinct lines makes the table grow past it.
+  const uint64_t wanted = std::bit_ceil(size + size / 3 + 1);
+  // A fresh table, so that one grown for an earlier part gives its memory back.
+  std::vector<Slot>(static_cast<std::size_t>(std::max<uint64_t>(std::min(wanted, search.roomSlots), 64)))
+      .swap(table.slots);
+  table.count = 0;
+  std::vector<HashMatch>* matches = exact ? nullptr : &search.matches;
+  bool ok = true;
+  for (uint64_t first = 0; first < size; first += kReadRecords) {
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kReadRecords, size - first));
+    if (!search.partitions.Read(part, first, search.records.get(), count)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const LineRecord& record = search.records[i];
+      uint64_t& word = search.repeated[record.line / 64];
+      const uint64_t bit = uint64_t{1} << (record.line % 64);
+      // Searched again: what the first search took for repeats is undone.
+      if (exact) word &= ~bit;
+      if (SeenBefore(table, record, part, search.same, matches, ok)) word |= bit;
+      if (!ok) return false;
+    }
+    if (!exact && search.matches.size() >= search.maxMatches) {
+      if (!CompareMatches(search)) return false;
+      if (search.failed[part] != 0) {
+        std::erase(search.again, part);
+        return SearchPart(search, part, true);
+      }
+    }
+  }
+  return true;
+}
+
+// Searches again, comparing at once, the parts where texts of one hash differed.
+bool SearchAgain(PartSearch& search) {
+  for (const std::size_t part : search.again) {
+    if (!SearchPart(search, part, true)) return false;
+  }
+  search.again.clear();
+  return true;
+}
+
 }  // namespace
 
 bool LinePartitions::Open(const std::string& folder, const platform::FileAccess& access, unsigned bits,
                           std::size_t bufferRecords) {
-  bits_ = bits;
+  bits_ = std::min(bits, kMaxBits);
   bufferRecords_ = std::max<std::size_t>(bufferRecords, 1);
   parts_.clear();
-  parts_.resize(std::size_t{1} << bits);
+  parts_.resize(std::size_t{1} << bits_);
   for (Part& part : parts_) {
     platform::FileHandle handle;
     if (!platform::OpenScratchFile(folder, handle, access, error_)) return false;
@@ -123,31 +232,18 @@ bool LinePartitions::Read(std::size_t part, uint64_t first, LineRecord* records,
 
 bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const SameLineText& same,
                        std::vector<uint64_t>& repeated) {
-  const auto records = std::make_unique_for_overwrite<LineRecord[]>(kReadRecords);
-  const uint64_t roomSlots = std::max<uint64_t>(std::bit_floor(std::max<uint64_t>(roomBytes / sizeof(Slot), 1)), 64);
-  PartTable table;
-  table.bits = partitions.Bits();
+  PartSearch search{.partitions = partitions, .same = same, .repeated = repeated};
+  search.roomSlots = std::max<uint64_t>(std::bit_floor(std::max<uint64_t>(roomBytes / sizeof(Slot), 1)), 64);
+  search.table.bits = partitions.Bits();
+  // The matches take half as much room as the table.
+  search.maxMatches = static_cast<std::size_t>(std::max<uint64_t>(roomBytes / 2 / sizeof(HashMatch), 256));
+  search.matches.reserve(search.maxMatches);
+  search.failed.assign(partitions.Count(), 0);
   for (std::size_t part = 0; part < partitions.Count(); ++part) {
-    const uint64_t size = partitions.Size(part);
-    if (size == 0) continue;
-    // Room for every line of the part at three quarters full, within the room
-    // given; a part of more distinct lines makes the table grow past it.
-    const uint64_t wanted = std::bit_ceil(size + size / 3 + 1);
-    // A fresh table, so that one grown for an earlier part gives its memory back.
-    std::vector<Slot>(static_cast<std::size_t>(std::max<uint64_t>(std::min(wanted, roomSlots), 64))).swap(table.slots);
-    table.count = 0;
-    bool ok = true;
-    for (uint64_t first = 0; first < size; first += kReadRecords) {
-      const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kReadRecords, size - first));
-      if (!partitions.Read(part, first, records.get(), count)) return false;
-      for (std::size_t i = 0; i < count; ++i) {
-        const LineRecord& record = records[i];
-        if (SeenBefore(table, record, same, ok)) repeated[record.line / 64] |= uint64_t{1} << (record.line % 64);
-        if (!ok) return false;
-      }
-    }
+    if (partitions.Size(part) != 0 && !SearchPart(search, part, false)) return false;
+    if (!SearchAgain(search)) return false;
   }
-  return true;
+  return CompareMatches(search) && SearchAgain(search);
 }
 
 }  // namespace vintrel

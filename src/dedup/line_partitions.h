@@ -27,7 +27,7 @@ class LinePartitions {
   LinePartitions(const LinePartitions&) = delete;
   LinePartitions& operator=(const LinePartitions&) = delete;
 
-  /// Makes 2^`bits` empty parts in `folder` with no more than `access`, each
+  /// Makes 2^`bits` (at most 2^16) empty parts in `folder` with no more than `access`, each
   /// buffering `bufferRecords` records. False when a file cannot be made
   /// (see Error).
   bool Open(const std::string& folder, const platform::FileAccess& access, unsigned bits, std::size_t bufferRecords);
@@ -73,8 +73,9 @@ using SameLineText = std::function<bool(uint64_t earlier, uint64_t later, bool& 
 /// line whose trimmed text an earlier line had, one part at a time, with a
 /// table of about `roomBytes` (more only for a part whose distinct lines do
 /// not fit: the result never depends on the room). Lines of equal hash are
-/// compared by `same`, so a collision never drops a line. False when a part
-/// or a line cannot be read.
+/// compared by `same`, so a collision never drops a line, mostly in batches
+/// in the order of the earlier line, so that `same` may read ahead. False
+/// when a part or a line cannot be read.
 bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const SameLineText& same,
                        std::vector<uint64_t>& repeated);
 

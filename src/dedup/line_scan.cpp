@@ -130,19 +130,29 @@ bool ReadLineBack(const LineScan& scan, uint64_t at, std::string& buffer, std::s
   }
 }
 
+// The trimmed text of the line starting at `at`, when `bytes` (of the file
+// from `start` on) hold it whole; `last` when they end where the scan does.
+bool LineInBytes(std::string_view bytes, uint64_t start, uint64_t at, bool last, std::string_view& text) {
+  if (at < start || at - start >= bytes.size()) return false;
+  const char* begin = bytes.data() + (at - start);
+  const char* end = bytes.data() + bytes.size();
+  const char* lf = FindLineEnd(begin, end);
+  if (lf != nullptr) {
+    text = NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin))));
+    return true;
+  }
+  if (!last) return false;
+  // The last line, which no LF ends: a CR in it is text.
+  text = NormalizedLine(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  return true;
+}
+
 // Whether the line starting at `at` (an earlier one, so whole in the file)
 // has `text` as its trimmed text. Reads it from the piece in memory when it
 // lies there, else back from the file; false in `ok` when that failed.
 bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
-  const LineSplitter& splitter = scan.splitter;
-  if (at >= splitter.pieceStart && at - splitter.pieceStart < splitter.piece.size()) {
-    const char* begin = splitter.piece.data() + (at - splitter.pieceStart);
-    const char* lf = FindLineEnd(begin, splitter.piece.data() + splitter.piece.size());
-    if (lf != nullptr) {
-      return NormalizedLine(LineText(std::string_view(begin, static_cast<std::size_t>(lf - begin)))) == text;
-    }
-  }
   std::string_view earlier;
+  if (LineInBytes(scan.splitter.piece, scan.splitter.pieceStart, at, false, earlier)) return earlier == text;
   return ReadLineBack(scan, at, scan.scratch, earlier, ok) && earlier == text;
 }
 
@@ -243,17 +253,47 @@ bool PartLines(LineScan& scan, uint64_t lines) {
   return read;
 }
 
+// Bytes of the scanned file from `start` on, held to read lines from.
+struct ReadWindow {
+  std::unique_ptr<char[]> buffer;
+  std::string_view bytes;
+  uint64_t start = 0;
+};
+
+bool LoadWindow(const LineScan& scan, ReadWindow& window, uint64_t at) {
+  if (window.buffer == nullptr) window.buffer = std::make_unique_for_overwrite<char[]>(kRereadSize);
+  const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, scan.splitter.position - at));
+  window.bytes = std::string_view(window.buffer.get(), size);
+  window.start = at;
+  return ReadScanned(scan, at, window.buffer.get(), size);
+}
+
 // Once every line is parted: finds the repeats part by part, then writes the
 // distinct lines met since the parting, read back from the file.
 bool FinishParts(LineScan& scan) {
   if (scan.partitions == nullptr) return true;
   if (!scan.partitions->Flush()) return ScratchFailed(scan);
+  // The lines are compared mostly in the order of the file, and a repeat
+  // mostly lies near the line it repeats: both are read a window at a time.
+  ReadWindow window;
   std::string earlierLine;
   std::string laterLine;
+  const auto inWindow = [&](uint64_t at, std::string_view& text) {
+    return LineInBytes(window.bytes, window.start, at, window.start + window.bytes.size() == scan.splitter.position,
+                       text);
+  };
   const SameLineText same = [&](uint64_t earlier, uint64_t later, bool& ok) {
     std::string_view a;
     std::string_view b;
-    return ReadLineBack(scan, earlier, earlierLine, a, ok) && ReadLineBack(scan, later, laterLine, b, ok) && a == b;
+    if (!inWindow(earlier, a)) {
+      if (!LoadWindow(scan, window, earlier)) {
+        ok = false;
+        return false;
+      }
+      if (!inWindow(earlier, a) && !ReadLineBack(scan, earlier, earlierLine, a, ok)) return false;
+    }
+    if (!inWindow(later, b) && !ReadLineBack(scan, later, laterLine, b, ok)) return false;
+    return a == b;
   };
   if (!MarkRepeatedLines(*scan.partitions, scan.memory->limit / 2, same, scan.repeated)) {
     return scan.partitions->Error() != 0 ? ScratchFailed(scan) : false;
