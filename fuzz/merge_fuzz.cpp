@@ -22,6 +22,7 @@
 #include "merge/entry.h"
 #include "merge/merge.h"
 #include "merge/system_name.h"
+#include "text/text_file.h"
 #include "text/text_helpers.h"
 
 using namespace vintrel;
@@ -39,10 +40,12 @@ struct ModelEntry {
   std::string line;  // system name, TAB, source line
 };
 
+// A source with a UTF-16 byte-order mark is read decoded, as the merge reads it.
 std::vector<ModelEntry> EntriesOf(const std::string& path, LogfileNameType layout) {
   SourceCursor cursor;
   OpenFailure failure;
   if (!cursor.file.OpenForReading(path, failure)) fuzz::Fail("open %s failed", path.c_str());
+  cursor.file.AdoptByteOrderMark();
   cursor.systemName = GetSystemName(cursor.file.FullPath(), layout);
   std::vector<ModelEntry> entries;
   while (ReadNextEntry(cursor))
@@ -55,6 +58,21 @@ bool Before(const ModelEntry& a, const ModelEntry& b) {
   const EntryTime& y = b.time;
   return std::tie(x.year, x.month, x.day, x.hour, x.minute, x.second, a.sub_second) <
          std::tie(y.year, y.month, y.day, y.hour, y.minute, y.second, b.sub_second);
+}
+
+bool HasText(const std::string& path, std::string_view bytes) {
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  std::string decoded;
+  if (utf16) {
+    TextFile file;
+    OpenFailure failure;
+    if (!file.OpenForReading(path, failure)) fuzz::Fail("open %s failed", path.c_str());
+    file.AdoptByteOrderMark();
+    for (std::string line; file.ReadLine(line);) decoded += line + "\n";
+    bytes = decoded;
+  }
+  const std::string_view text = bytes.substr(0, bytes.find('\x1A'));
+  return std::any_of(text.begin(), text.end(), [](char c) { return !IsSpaceByte(static_cast<unsigned char>(c)); });
 }
 
 uint64_t WeakHash(std::string_view text) { return HashText(text) & 0x8000000000000001ull; }
@@ -124,10 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!outcomes[i].readWhole) fuzz::Fail("source %zu not reported as merged", i);
     // Some line holds more than white space exactly when some byte before
-    // the end mark does.
-    const std::string_view text = std::string_view(texts[i]).substr(0, texts[i].find('\x1A'));
-    const bool has_text =
-        std::any_of(text.begin(), text.end(), [](char c) { return !IsSpaceByte(static_cast<unsigned char>(c)); });
+    // the end mark does (of the decoded text, for UTF-16).
+    const bool has_text = HasText(sources[i], texts[i]);
     if (outcomes[i].textWithoutEntry != (has_text && entries[i].empty())) {
       fuzz::Fail("source %zu: text without entry reported as %d", i, outcomes[i].textWithoutEntry);
     }
