@@ -108,6 +108,7 @@ struct PartSearch {
   std::size_t maxMatches = 0;
   std::vector<char> failed{};        // per part
   std::vector<std::size_t> again{};  // parts to search again
+  uint64_t firstMarked = UINT64_MAX;
 };
 
 // Compares the texts of the waiting matches, in the order of the earlier
@@ -154,7 +155,11 @@ bool SearchPart(PartSearch& search, std::size_t part, bool exact) {
       const uint64_t bit = uint64_t{1} << (record.line % 64);
       // Searched again: what the first search took for repeats is undone.
       if (exact) word &= ~bit;
-      if (SeenBefore(table, record, part, search.same, matches, ok)) word |= bit;
+      if (SeenBefore(table, record, part, search.same, matches, ok)) {
+        word |= bit;
+        // A line marked and then unmarked by a second search may count.
+        search.firstMarked = std::min(search.firstMarked, record.line);
+      }
       if (!ok) return false;
     }
     if (!exact && search.matches.size() >= search.maxMatches) {
@@ -231,7 +236,7 @@ bool LinePartitions::Read(std::size_t part, uint64_t first, LineRecord* records,
 }
 
 bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const SameLineText& same,
-                       std::vector<uint64_t>& repeated) {
+                       std::vector<uint64_t>& repeated, uint64_t& firstMarked) {
   PartSearch search{.partitions = partitions, .same = same, .repeated = repeated};
   search.roomSlots = std::max<uint64_t>(std::bit_floor(std::max<uint64_t>(roomBytes / sizeof(Slot), 1)), 64);
   search.table.bits = partitions.Bits();
@@ -243,7 +248,9 @@ bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const Sam
     if (partitions.Size(part) != 0 && !SearchPart(search, part, false)) return false;
     if (!SearchAgain(search)) return false;
   }
-  return CompareMatches(search) && SearchAgain(search);
+  const bool done = CompareMatches(search) && SearchAgain(search);
+  firstMarked = search.firstMarked;
+  return done;
 }
 
 }  // namespace vintrel

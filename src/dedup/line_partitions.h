@@ -74,9 +74,10 @@ using SameLineText = std::function<bool(uint64_t earlier, uint64_t later, bool& 
 /// table of about `roomBytes` (more only for a part whose distinct lines do
 /// not fit: the result never depends on the room). Lines of equal hash are
 /// compared by `same`, so a collision never drops a line, mostly in batches
-/// in the order of the earlier line, so that `same` may read ahead. False
-/// when a part or a line cannot be read.
+/// in the order of the earlier line, so that `same` may read ahead.
+/// `firstMarked` gets a line no later than the first it marked (UINT64_MAX
+/// when it marked none). False when a part or a line cannot be read.
 bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const SameLineText& same,
-                       std::vector<uint64_t>& repeated);
+                       std::vector<uint64_t>& repeated, uint64_t& firstMarked);
 
 }  // namespace vintrel

@@ -34,7 +34,6 @@ constexpr std::size_t kPieceSize = 256 << 10;
 constexpr uint64_t kPartBytesPerLine = 24;
 // No more scratch files than this; parts then grow past the room.
 constexpr unsigned kMaxPartBits = 10;
-constexpr uint64_t kNoOffset = UINT64_MAX;
 
 const ScanMemory kNoLimit;
 
@@ -50,6 +49,22 @@ struct GroupIndex {
   LineIndex index;
   std::vector<uint64_t> entered;                     // slots in use
   std::vector<std::pair<uint64_t, uint64_t>> lines;  // hash and start of each line entered
+};
+
+// The distinct lines met lately, in two halves: the newer fills while the
+// older is still looked in, so that the lines of at least one half are
+// always found.
+struct RecentLines {
+  GroupIndex halves[2];
+  int newer = 0;
+};
+
+// Where the reduced file can be written again from: the line, where it
+// starts, and the bytes the reduced file had before it.
+struct RewritePoint {
+  uint64_t line = 0;
+  uint64_t start = 0;
+  uint64_t written = 0;
 };
 
 // Finds the lines of a stream, fed piece by piece, that repeat an earlier
@@ -70,11 +85,13 @@ struct LineScan {
   bool tooLarge = false;           // a line starts beyond the reach of the index
   const ScanMemory* memory = &kNoLimit;
   uint64_t expectedBytes = 0;
-  // Past the memory limit, the lines met from `partedLine` on (starting at
-  // `partedOffset`) go to the parts instead of the index.
+  // Past the memory limit, the lines go to the parts instead of the index.
   std::unique_ptr<LinePartitions> partitions;
-  uint64_t partedLine = 0;
-  uint64_t partedOffset = kNoOffset;
+  // Past the parting, a line is first looked up among the distinct lines met
+  // lately; any other is written to the reduced file as distinct until the
+  // parts tell otherwise.
+  RecentLines recent;
+  std::vector<RewritePoint> rewritePoints;
   bool scratchFailed = false;
   int scratchError = 0;
   uint64_t distinctLines = 0;
@@ -249,7 +266,9 @@ bool PartLines(LineScan& scan, uint64_t lines) {
     return written;
   });
   if (!written) return ScratchFailed(scan);
-  scan.partedLine = lines;
+  // Two halves of a sixteenth of the limit, small enough to stay in the caches.
+  const uint64_t recentSlots = std::clamp<uint64_t>(memory.limit / 16 / 2 / sizeof(uint64_t), 16, 4096);
+  for (GroupIndex& half : scan.recent.halves) ResetLineIndex(half.index, 0, std::bit_floor(recentSlots));
   return read;
 }
 
@@ -295,16 +314,26 @@ bool FinishParts(LineScan& scan) {
     if (!inWindow(later, b) && !ReadLineBack(scan, later, laterLine, b, ok)) return false;
     return a == b;
   };
-  if (!MarkRepeatedLines(*scan.partitions, scan.memory->limit / 2, same, scan.repeated)) {
+  uint64_t firstMarked = UINT64_MAX;
+  if (!MarkRepeatedLines(*scan.partitions, scan.memory->limit / 2, same, scan.repeated, firstMarked)) {
     return scan.partitions->Error() != 0 ? ScratchFailed(scan) : false;
   }
   scan.partitions.reset();
-  if (scan.partedOffset == kNoOffset || !scan.distinct->IsOpen()) return true;
+  // The reduced file holds every line the parts found distinct, and, from the
+  // first line they found repeated on, lines it must not: those are written
+  // again from the point before that line.
+  if (firstMarked == UINT64_MAX || scan.rewritePoints.empty() || !scan.distinct->IsOpen()) return true;
+  const auto after = std::upper_bound(scan.rewritePoints.begin(), scan.rewritePoints.end(), firstMarked,
+                                      [](uint64_t line, const RewritePoint& point) { return line < point.line; });
+  // No line before the parting is ever found repeated there (the parts got
+  // only its distinct ones), though one may count in `firstMarked`.
+  const RewritePoint& from = after == scan.rewritePoints.begin() ? *after : *std::prev(after);
+  if (!scan.distinct->Rewind(from.written)) return true;
   const uint64_t end = scan.splitter.position;
   LineSplitter splitter;
-  splitter.position = scan.partedOffset;
+  splitter.position = from.start;
   std::string piece(kRereadSize, '\0');
-  uint64_t number = scan.partedLine;
+  uint64_t number = from.line;
   const auto write = [&](std::string_view line, uint64_t) {
     if (!IsRepeatedLine(scan.repeated, number)) scan.distinct->WriteLine(NormalizedLine(line));
     return ++number < scan.lines && scan.distinct->Error() == 0;
@@ -383,6 +412,38 @@ bool TakeLine(LineScan& scan, std::string_view text, uint64_t number, bool repea
 
 bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number);
 
+// Past the parting: a line that repeats one of the distinct lines met lately
+// is found at once; any other goes to the parts, and to the reduced file as
+// distinct, which the search of the parts later confirms, or else the reduced
+// file is written again from the first line they find repeated.
+bool LookUpParted(LineScan& scan, const Pending& line, uint64_t hash, uint64_t number) {
+  RecentLines& recent = scan.recent;
+  GroupIndex& newer = recent.halves[recent.newer];
+  bool ok = true;
+  const auto same = [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); };
+  uint64_t slot = 0;
+  bool seen = FindLine(recent.halves[1 - recent.newer].index, hash, same);
+  if (ok && !seen) seen = FindOrInsertLine(newer.index, hash, line.start, same, &slot);
+  if (!ok) return false;
+  if (seen) {
+    MarkRepeated(scan.repeated, number);
+    return true;
+  }
+  newer.entered.push_back(slot);
+  if (LineIndexNeedsRoom(newer.index)) {
+    EmptyGroup(recent.halves[1 - recent.newer]);
+    recent.newer = 1 - recent.newer;
+  }
+  // A point to write the reduced file again from every so many lines: about
+  // 65,000 for 16 MiB, a small fraction of the limit whatever the day.
+  const uint64_t pointLines = std::max<uint64_t>(scan.memory->limit / 256, 64);
+  if (scan.rewritePoints.empty() || number - scan.rewritePoints.back().line >= pointLines) {
+    scan.rewritePoints.push_back(RewritePoint{number, line.start, scan.distinct->Written()});
+  }
+  scan.distinct->WriteLine(line.text);
+  return scan.partitions->Add(LineRecord{hash, line.start, number}) || ScratchFailed(scan);
+}
+
 // Looks up one line and records whether it repeats; false when the scan
 // cannot go on.
 bool LookUp(LineScan& scan, const Pending& line) {
@@ -399,10 +460,7 @@ bool LookUp(LineScan& scan, const Pending& line) {
     // Its hash was the quick one of the groups.
     hash = scan.memory->hash(line.text);
   }
-  if (scan.partitions != nullptr) {
-    if (scan.partedOffset == kNoOffset) scan.partedOffset = line.start;
-    return scan.partitions->Add(LineRecord{hash, line.start, number}) || ScratchFailed(scan);
-  }
+  if (scan.partitions != nullptr) return LookUpParted(scan, line, hash, number);
   bool ok = true;
   const bool seen = FindOrInsertLine(scan.index, hash, line.start,
                                      [&](uint64_t at) { return ok && SameLineAt(scan, at, line.text, ok); });

@@ -129,6 +129,10 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
 /// Current size of an open file in bytes.
 bool FileSize(FileHandle handle, uint64_t& size);
 
+/// Cuts (or extends) a file open for writing to `size` bytes; false with
+/// `errorCode` set on failure.
+bool SetFileSize(FileHandle handle, uint64_t size, int& errorCode);
+
 /// A second handle on an open file, for reading back what is written through
 /// the first from another thread; kInvalidFile when none can be had. Close it
 /// with CloseFile.

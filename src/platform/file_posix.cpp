@@ -376,6 +376,15 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
   return true;
 }
 
+bool SetFileSize(FileHandle handle, uint64_t size, int& errorCode) {
+  while (ftruncate(Fd(handle), static_cast<off_t>(size)) != 0) {
+    if (errno == EINTR) continue;
+    errorCode = errno;
+    return false;
+  }
+  return true;
+}
+
 bool CloseFile(FileHandle handle, int& errorCode) {
   // Unlock explicitly: a forked child may still share the open file description.
   flock(Fd(handle), LOCK_UN);

@@ -273,6 +273,16 @@ bool FileSize(FileHandle handle, uint64_t& size) {
   return true;
 }
 
+bool SetFileSize(FileHandle handle, uint64_t size, int& errorCode) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFileInformationByHandle(ToHandle(handle), FileEndOfFileInfo, &end, sizeof(end))) {
+    errorCode = LastError();
+    return false;
+  }
+  return true;
+}
+
 FileHandle OpenReadBack(FileHandle handle) {
   HANDLE copy = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), ToHandle(handle), GetCurrentProcess(), &copy, 0, FALSE,

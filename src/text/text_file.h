@@ -93,6 +93,12 @@ class TextFile {
   /// when some of it could not be written (see Error).
   bool FinishWriting();
 
+  /// Bytes written so far to a file open for writing.
+  uint64_t Written() const { return IsWriting() ? writer_.Written() : 0; }
+
+  /// See TextWriter::Rewind.
+  bool Rewind(uint64_t size) { return IsWriting() && writer_.Rewind(size); }
+
   /// Gives the finished unnamed file its name; false when it cannot have it
   /// (something bears the name already).
   bool Name(const std::string& path);

@@ -117,6 +117,17 @@ bool TextWriter::End() {
   return written;
 }
 
+bool TextWriter::Rewind(uint64_t size) {
+  if (!buffer_ || tap_ != nullptr || size > Written() || !Finish()) return false;
+  int errorCode = 0;
+  if (!platform::SetFileSize(handle_, size, errorCode)) {
+    error_ = errorCode;
+    return false;
+  }
+  position_ = size;
+  return true;
+}
+
 void TextWriter::Put(const char* data, std::size_t size) {
   if (size <= bufferSize_ - end_) {
     std::memcpy(buffer_.get() + end_, data, size);

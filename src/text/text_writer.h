@@ -43,6 +43,14 @@ class TextWriter {
   /// some of it could not be written.
   bool End();
 
+  /// Bytes written so far, in the file or on their way to it.
+  uint64_t Written() const { return position_ + end_; }
+
+  /// Writes out everything written so far, then cuts the file to its first
+  /// `size` bytes (at most Written) and goes on writing from there. For a
+  /// writer without a tap. False when that failed (see Error).
+  bool Rewind(uint64_t size);
+
   /// The first write error number, 0 when none.
   int Error() const { return error_; }
 
