@@ -13,6 +13,8 @@ namespace {
 
 // Records read back from a part at once.
 constexpr std::size_t kReadRecords = 4096;
+// Records whose slots are looked up ahead of their turn.
+constexpr std::size_t kAhead = 8;
 // No more parts than 2^kMaxBits.
 constexpr unsigned kMaxBits = 16;
 
@@ -150,6 +152,9 @@ bool SearchPart(PartSearch& search, std::size_t part, bool exact) {
     const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kReadRecords, size - first));
     if (!search.partitions.Read(part, first, search.records.get(), count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
+      // The table is larger than the caches: a record's slot is on its way
+      // by the time the record's turn comes.
+      if (i + kAhead < count) Prefetch(table.slots.data() + table.Position(search.records[i + kAhead].hash));
       const LineRecord& record = search.records[i];
       uint64_t& word = search.repeated[record.line / 64];
       const uint64_t bit = uint64_t{1} << (record.line % 64);

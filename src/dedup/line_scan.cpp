@@ -91,7 +91,8 @@ struct LineScan {
   // lately; any other is written to the reduced file as distinct until the
   // parts tell otherwise.
   RecentLines recent;
-  std::vector<RewritePoint> rewritePoints;
+  std::vector<RewritePoint> rewritePoints;  // one every `pointLines` lines
+  uint64_t pointLines = 0;
   bool scratchFailed = false;
   int scratchError = 0;
   uint64_t distinctLines = 0;
@@ -269,6 +270,9 @@ bool PartLines(LineScan& scan, uint64_t lines) {
   // Two halves of a sixteenth of the limit, small enough to stay in the caches.
   const uint64_t recentSlots = std::clamp<uint64_t>(memory.limit / 16 / 2 / sizeof(uint64_t), 16, 4096);
   for (GroupIndex& half : scan.recent.halves) ResetLineIndex(half.index, 0, std::bit_floor(recentSlots));
+  // About 65,000 lines for 16 MiB: the points take a small part of the limit
+  // whatever the day.
+  scan.pointLines = std::max<uint64_t>(memory.limit / 256, 64);
   return read;
 }
 
@@ -434,10 +438,7 @@ bool LookUpParted(LineScan& scan, const Pending& line, uint64_t hash, uint64_t n
     EmptyGroup(recent.halves[1 - recent.newer]);
     recent.newer = 1 - recent.newer;
   }
-  // A point to write the reduced file again from every so many lines: about
-  // 65,000 for 16 MiB, a small fraction of the limit whatever the day.
-  const uint64_t pointLines = std::max<uint64_t>(scan.memory->limit / 256, 64);
-  if (scan.rewritePoints.empty() || number - scan.rewritePoints.back().line >= pointLines) {
+  if (scan.rewritePoints.empty() || number - scan.rewritePoints.back().line >= scan.pointLines) {
     scan.rewritePoints.push_back(RewritePoint{number, line.start, scan.distinct->Written()});
   }
   scan.distinct->WriteLine(line.text);
