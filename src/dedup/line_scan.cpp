@@ -434,7 +434,9 @@ bool LookUpParted(LineScan& scan, const Pending& line, uint64_t hash, uint64_t n
     return true;
   }
   newer.entered.push_back(slot);
-  if (LineIndexNeedsRoom(newer.index)) {
+  // Half full at most: most lines are not found, and a search that finds
+  // nothing walks far in a fuller table.
+  if (newer.index.count * 2 >= newer.index.capacity) {
     EmptyGroup(recent.halves[1 - recent.newer]);
     recent.newer = 1 - recent.newer;
   }
