@@ -232,21 +232,30 @@ bool ScratchFailed(LineScan& scan) {
 
 // The index may not grow: from the line after the first `lines` on, the lines
 // go to parts by hash, the distinct ones among the first `lines` first.
-bool PartLines(LineScan& scan, uint64_t lines) {
-  const ScanMemory& memory = *scan.memory;
-  // Beside a file still being written, scratch files take room only where
-  // there is plenty: the file gets it first, and the removal parts the lines
-  // afterwards otherwise.
+// Beside a file still being written, scratch files take room only where
+// there is plenty: the file gets it first, and the removal parts the lines
+// afterwards otherwise.
+bool MayPart(const LineScan& scan) {
   constexpr uint64_t kRoomFactor = 3;
   constexpr uint64_t kRoomExtra = 64 << 20;
-  if (scan.tap != nullptr && platform::FreeSpace(memory.folder) < scan.expectedBytes * kRoomFactor + kRoomExtra) {
-    return false;
-  }
-  // So many parts that each, searched alone, fits in half the limit, for as
-  // many lines as the whole file is likely to hold at the pace so far.
+  return scan.tap == nullptr ||
+         platform::FreeSpace(scan.memory->folder) >= scan.expectedBytes * kRoomFactor + kRoomExtra;
+}
+
+// How many lines the whole file is likely to hold, `lines` having been met
+// so far, at the pace so far and with a quarter to spare.
+uint64_t LikelyLines(const LineScan& scan, uint64_t lines) {
   const uint64_t scanned = std::max<uint64_t>(scan.splitter.position, 1);
   const uint64_t total = std::max(scan.expectedBytes, scanned);
-  const uint64_t likelyLines = static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1;
+  return static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1;
+}
+
+bool PartLines(LineScan& scan, uint64_t lines) {
+  const ScanMemory& memory = *scan.memory;
+  if (!MayPart(scan)) return false;
+  // So many parts that each, searched alone, fits in half the limit, for as
+  // many lines as the whole file is likely to hold.
+  const uint64_t likelyLines = LikelyLines(scan, lines);
   const uint64_t room = std::max<uint64_t>(memory.limit / 2, 1);
   const uint64_t parts =
       static_cast<uint64_t>((static_cast<Uint128>(likelyLines) * kPartBytesPerLine + room - 1) / room);
@@ -393,6 +402,11 @@ bool LeaveGroups(LineScan& scan, uint64_t lines) {
   scan.group = GroupIndex{};
   scan.kept = LineIndex{};
   const uint64_t distinct = scan.distinctLines;
+  // Where the index could not hold the day's distinct lines at the pace so
+  // far, the lines are parted at once, rather than entered in an index soon
+  // to be given up for the parts, reading them back twice.
+  const uint64_t slots = scan.memory->limit / sizeof(uint64_t);
+  if (distinct != 0 && LikelyLines(scan, distinct) > slots / 4 * 3 && MayPart(scan)) return PartLines(scan, lines);
   StartIndex(scan, distinct * 2);
   if (distinct == 0) return true;
   if (scan.index.capacity / 4 * 3 <= distinct) return PartLines(scan, lines);
