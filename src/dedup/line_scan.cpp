@@ -230,8 +230,6 @@ bool ScratchFailed(LineScan& scan) {
   return false;
 }
 
-// The index may not grow: from the line after the first `lines` on, the lines
-// go to parts by hash, the distinct ones among the first `lines` first.
 // Beside a file still being written, scratch files take room only where
 // there is plenty: the file gets it first, and the removal parts the lines
 // afterwards otherwise.
@@ -250,6 +248,8 @@ uint64_t LikelyLines(const LineScan& scan, uint64_t lines) {
   return static_cast<uint64_t>(static_cast<Uint128>(lines) * total / scanned) * 5 / 4 + 1;
 }
 
+// The index may not grow: from the line after the first `lines` on, the lines
+// go to parts by hash, the distinct ones among the first `lines` first.
 bool PartLines(LineScan& scan, uint64_t lines) {
   const ScanMemory& memory = *scan.memory;
   if (!MayPart(scan)) return false;
@@ -300,8 +300,9 @@ bool LoadWindow(const LineScan& scan, ReadWindow& window, uint64_t at) {
   return ReadScanned(scan, at, window.buffer.get(), size);
 }
 
-// Once every line is parted: finds the repeats part by part, then writes the
-// distinct lines met since the parting, read back from the file.
+// Once every line is parted: finds the repeats part by part, and writes the
+// reduced file again from where it took a line for distinct that repeats an
+// older one.
 bool FinishParts(LineScan& scan) {
   if (scan.partitions == nullptr) return true;
   if (!scan.partitions->Flush()) return ScratchFailed(scan);
