@@ -247,7 +247,8 @@ bool MarkRepeatedLines(LinePartitions& partitions, uint64_t roomBytes, const Sam
   search.table.bits = partitions.Bits();
   // The matches take half as much room as the table.
   search.maxMatches = static_cast<std::size_t>(std::max<uint64_t>(roomBytes / 2 / sizeof(HashMatch), 256));
-  search.matches.reserve(search.maxMatches);
+  // They are compared once a batch of records has passed the most.
+  search.matches.reserve(search.maxMatches + kReadRecords);
   search.failed.assign(partitions.Count(), 0);
   for (std::size_t part = 0; part < partitions.Count(); ++part) {
     if (partitions.Size(part) != 0 && !SearchPart(search, part, false)) return false;
