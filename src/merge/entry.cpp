@@ -1,5 +1,7 @@
 #include "merge/entry.h"
 
+#include <cstring>
+
 #include "platform/ascii.h"
 #include "text/text_helpers.h"
 
@@ -27,6 +29,22 @@ void Exhaust(SourceCursor& cursor) {
   cursor.file.Close();
 }
 
+// Whether two texts are equal; a text of 8 to 16 bytes, such as a date, is
+// compared as two words that may overlap, without a call.
+bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() < 8 || a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  uint64_t a1 = 0;
+  uint64_t a2 = 0;
+  uint64_t b1 = 0;
+  uint64_t b2 = 0;
+  std::memcpy(&a1, a.data(), 8);
+  std::memcpy(&b1, b.data(), 8);
+  std::memcpy(&a2, a.data() + a.size() - 8, 8);
+  std::memcpy(&b2, b.data() + b.size() - 8, 8);
+  return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 // Whether `line` is an entry; if so, the cursor takes its time stamp.
 bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConventions& conventions) {
   if (line.empty()) return false;
@@ -50,7 +68,7 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   timeText = TrimView(timeText);
 
   // Consecutive lines mostly carry the same date.
-  if (dateText != cursor.lastDateText) {
+  if (!SameShortText(dateText, cursor.lastDateText)) {
     cursor.lastDateText.assign(dateText);
     cursor.lastDateValid = ParseDateText(dateText, conventions, cursor.lastDate);
     if (cursor.lastDateValid && cursor.expectedDay != nullptr) {

@@ -8,6 +8,10 @@ namespace vintrel {
 /// Unsigned 128-bit integer.
 using Uint128 = __uint128_t;
 
+/// Inlined wherever called, for the few helpers of every line that the
+/// compiler would otherwise call.
+#define VINTREL_ALWAYS_INLINE inline __attribute__((always_inline))
+
 /// Starts loading the cache line at `address` for a read soon after.
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compiler.h"
+
 namespace vintrel {
 
 namespace text_locale {
@@ -40,7 +42,7 @@ inline bool IsSpaceByte(unsigned char c) { return text_locale::gClasses.space[c]
 /// Removes white space at both ends; inner white space stays.
 void TrimText(std::string& text);
 /// Same as TrimText, for a view: returns the trimmed part of `text`.
-inline std::string_view TrimView(std::string_view text) {
+VINTREL_ALWAYS_INLINE std::string_view TrimView(std::string_view text) {
   if (text_locale::gClasses.characterWalk) return text_locale::TrimViewWalking(text);
   const char* begin = text.data();
   const char* end = begin + text.size();
