@@ -175,12 +175,15 @@ bool SameLineAt(LineScan& scan, uint64_t at, std::string_view text, bool& ok) {
 }
 
 // Hands `onLine(text, start, number)` every distinct line among the first
-// `lines`, read back from the file. False when they cannot all be read.
+// `lines`, read back from the file, from line `firstLine` on (which starts
+// at `firstStart`). False when they cannot all be read, or `onLine` is.
 template <typename OnLine>
-bool ReadDistinctLinesBack(LineScan& scan, uint64_t lines, OnLine&& onLine) {
+bool ReadDistinctLinesBack(LineScan& scan, uint64_t lines, OnLine&& onLine, uint64_t firstLine = 0,
+                           uint64_t firstStart = 0) {
   LineSplitter splitter;
+  splitter.position = firstStart;
   std::string piece(kRereadSize, '\0');
-  uint64_t number = 0;
+  uint64_t number = firstLine;
   bool going = true;
   const auto enter = [&](std::string_view line, uint64_t start) {
     if (!IsRepeatedLine(scan.repeated, number)) going = onLine(NormalizedLine(line), start, number);
@@ -343,22 +346,17 @@ bool FinishParts(LineScan& scan) {
   // only its distinct ones), though one may count in `firstMarked`.
   const RewritePoint& from = after == scan.rewritePoints.begin() ? *after : *std::prev(after);
   if (!scan.distinct->Rewind(from.written)) return true;
-  const uint64_t end = scan.splitter.position;
-  LineSplitter splitter;
-  splitter.position = from.start;
-  std::string piece(kRereadSize, '\0');
-  uint64_t number = from.line;
-  const auto write = [&](std::string_view line, uint64_t) {
-    if (!IsRepeatedLine(scan.repeated, number)) scan.distinct->WriteLine(NormalizedLine(line));
-    return ++number < scan.lines && scan.distinct->Error() == 0;
-  };
-  while (splitter.position < end) {
-    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kRereadSize, end - splitter.position));
-    if (!ReadScanned(scan, splitter.position, piece.data(), count)) return false;
-    if (!SplitLines(splitter, piece.data(), count, write)) return true;
-  }
-  FinishLines(splitter, write);
-  return true;
+  bool written = true;
+  const bool read = ReadDistinctLinesBack(
+      scan, scan.lines,
+      [&](std::string_view text, uint64_t, uint64_t) {
+        scan.distinct->WriteLine(text);
+        written = scan.distinct->Error() == 0;
+        return written;
+      },
+      from.line, from.start);
+  // A failed write is the reduced file's to report.
+  return read || !written;
 }
 
 void EmptyGroup(GroupIndex& group) {
