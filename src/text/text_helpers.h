@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,18 +82,54 @@ std::string MidText(std::string_view text, std::size_t start, std::size_t count)
 /// clamped to the 32-bit range.
 int32_t ParseDecimal(std::string_view text);
 
+namespace text_search {
+
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+
+/// The high bit of every byte of the 8 at `p` that equals `c` (and no other
+/// bit: no carry runs from one byte into the next).
+inline uint64_t BytesEqual(const char* p, char c) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// Fields on every line (a date, a time) are a few bytes long: one or two
+// words read in place cost less than a call that sets up for long texts.
+constexpr bool kWordSearch = std::endian::native == std::endian::little;
+constexpr std::size_t kWordSearchBytes = 16;
+
+}  // namespace text_search
+
 /// Byte position of the first `c` at or after `from`, walking whole characters;
 /// npos when there is none.
-inline std::size_t FindChar(std::string_view text, char c, std::size_t from = 0) {
+VINTREL_ALWAYS_INLINE std::size_t FindChar(std::string_view text, char c, std::size_t from = 0) {
   if (text_locale::gClasses.characterWalk) return text_locale::FindCharWalking(text, c, from);
   if (from >= text.size()) return std::string_view::npos;
-  const void* found = std::memchr(text.data() + from, c, text.size() - from);
+  const char* const p = text.data() + from;
+  const std::size_t size = text.size() - from;
+  if (text_search::kWordSearch && size >= text_search::kWordSearchBytes) {
+    if (const uint64_t found = text_search::BytesEqual(p, c)) return from + std::countr_zero(found) / 8;
+    if (const uint64_t found = text_search::BytesEqual(p + 8, c)) return from + 8 + std::countr_zero(found) / 8;
+  }
+  const void* found = std::memchr(p, c, size);
   return found == nullptr ? std::string_view::npos
                           : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
 }
 /// Byte position of the last `c`, walking whole characters; npos when there is none.
-inline std::size_t FindLastChar(std::string_view text, char c) {
+VINTREL_ALWAYS_INLINE std::size_t FindLastChar(std::string_view text, char c) {
   if (text_locale::gClasses.characterWalk) return text_locale::FindLastCharWalking(text, c);
+  const std::size_t size = text.size();
+  if (text_search::kWordSearch && size >= 8 && size <= text_search::kWordSearchBytes) {
+    // The last word, then the first (they overlap below 16 bytes).
+    const std::size_t last = size - 8;
+    if (const uint64_t found = text_search::BytesEqual(text.data() + last, c)) {
+      return last + (63 - std::countl_zero(found)) / 8;
+    }
+    if (const uint64_t found = text_search::BytesEqual(text.data(), c)) return (63 - std::countl_zero(found)) / 8;
+    return std::string_view::npos;
+  }
   return text.rfind(c);
 }
 
