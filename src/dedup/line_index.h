@@ -58,7 +58,8 @@ inline void PrefetchLine(const LineIndex& index, uint64_t hash) { Prefetch(index
 /// at `offset` has the same text. When none has, the line is entered with
 /// `offset` (in the slot put in `entered`, when given) and false is returned.
 template <typename Same>
-bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same, uint64_t* entered = nullptr) {
+VINTREL_ALWAYS_INLINE bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& same,
+                                            uint64_t* entered = nullptr) {
   const uint64_t capacity = index.capacity;
   uint64_t position = SlotOf(index, hash);
   const uint64_t tag = hash & 0xFFFFFF;
@@ -77,7 +78,7 @@ bool FindOrInsertLine(LineIndex& index, uint64_t hash, uint64_t offset, Same&& s
 
 /// Looks up the line with `hash` as FindOrInsertLine does, entering nothing.
 template <typename Same>
-bool FindLine(const LineIndex& index, uint64_t hash, Same&& same) {
+VINTREL_ALWAYS_INLINE bool FindLine(const LineIndex& index, uint64_t hash, Same&& same) {
   if (index.count == 0) return false;
   const uint64_t capacity = index.capacity;
   uint64_t position = SlotOf(index, hash);

@@ -144,18 +144,33 @@ TEST(TextHelpersTest, FindCharGivesFirstOrLastPositionOrNone) {
     std::size_t last;
   };
   const std::vector<Row> rows = {
-      {"-20190524", '-', 0, 0, 0},      {"20190524", '-', 0, kNone, kNone}, {"", '-', 0, kNone, kNone},
-      {"2019-05-24", '-', 0, 4, 7},     {"2019-05-24", '-', 4, 4, 7},       {"2019-05-24", '-', 5, 7, 7},
-      {"2019-05-24", '-', 8, kNone, 7}, {"2019-05-24", '-', 99, kNone, 7},  {"2019-05-24", '-', kNone, kNone, 7},
-      {"a\tb\tc", '\t', 2, 3, 3},       {"x\xE4y\xE4", '\xE4', 0, 1, 3},
+      {"-20190524", '-', 0, 0, 0},
+      {"20190524", '-', 0, kNone, kNone},
+      {"", '-', 0, kNone, kNone},
+      {"2019-05-24", '-', 0, 4, 7},
+      {"2019-05-24", '-', 4, 4, 7},
+      {"2019-05-24", '-', 5, 7, 7},
+      {"2019-05-24", '-', 8, kNone, 7},
+      {"2019-05-24", '-', 99, kNone, 7},
+      {"2019-05-24", '-', kNone, kNone, 7},
+      {"a\tb\tc", '\t', 2, 3, 3},
+      {"x\xE4y\xE4", '\xE4', 0, 1, 3},
       // Fields read a word at a time: the byte at each end of a word, bytes
       // one off the one sought or with the high bit set, and the overlap of
       // the two words of a short field.
-      {"12:34:56,789", ',', 0, 8, 8},   {"12:34:56,7,9", ',', 0, 8, 10},    {",2:34:56-7\xAC" "9", ',', 0, 0, 0},
-      {"12:34:,-", ',', 0, 6, 6},   {"12:34:5,", ',', 0, 7, 7},       {"1234567,9", ',', 0, 7, 7},        {"-\xAC.+-\xAC.+-\xAC.+", ',', 0, kNone, kNone},
-      {"0123456789abcdef\t", '\t', 0, 16, 16}, {"0123456\t89abcdef\t", '\t', 0, 7, 16},
-      {"01234567\t9abcdef\t", '\t', 0, 8, 16}, {"0123456789abcde\t\t", '\t', 0, 15, 16},
-      {"\x08\x09\x0B\xF4xxxxxxxxxxxxxxxxx\t", '\t', 0, 1, 21}, {"x\tyyyyyyyyyyyyyyyyyy", '\t', 1, 1, 1},
+      {"12:34:56,789", ',', 0, 8, 8},
+      {"12:34:56,7,9", ',', 0, 8, 10},
+      {",2:34:56-7\xACz", ',', 0, 0, 0},
+      {"12:34:,-", ',', 0, 6, 6},
+      {"12:34:5,", ',', 0, 7, 7},
+      {"1234567,9", ',', 0, 7, 7},
+      {"-\xAC.+-\xAC.+-\xAC.+", ',', 0, kNone, kNone},
+      {"0123456789abcdef\t", '\t', 0, 16, 16},
+      {"0123456\t89abcdef\t", '\t', 0, 7, 16},
+      {"01234567\t9abcdef\t", '\t', 0, 8, 16},
+      {"0123456789abcde\t\t", '\t', 0, 15, 16},
+      {"\x08\x09\x0B\xF4xxxxxxxxxxxxxxxxx\t", '\t', 0, 1, 21},
+      {"x\tyyyyyyyyyyyyyyyyyy", '\t', 1, 1, 1},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FindChar(row.text, row.c, row.from), row.first) << row.text << " from " << row.from;
