@@ -101,6 +101,7 @@ struct LineScan {
   // larger than the caches, is made only once the groups end.
   LineGroups* groups = nullptr;
   bool grouped = false;
+  LineGroups::Mark mark = LineGroups::kSameGroup;  // of the line being split, while grouped
   GroupIndex group;
   LineIndex kept;
 };
@@ -488,7 +489,7 @@ bool LookUp(LineScan& scan, const Pending& line) {
 
 // Looks up one line among its group's and the kept ones.
 bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
-  const LineGroups::Mark mark = scan.groups->Take();
+  const LineGroups::Mark mark = scan.mark;
   GroupIndex& group = scan.group;
   if (mark == LineGroups::kNewGroup) EmptyGroup(group);
   bool ok = true;
@@ -565,7 +566,14 @@ void StartLineScan(LineScan& scan, uint64_t expectedBytes, const ScanMemory& mem
 
 // The next piece of the stream; false when the scan cannot go on.
 bool ScanPiece(LineScan& scan, const char* data, std::size_t size) {
-  return SplitLines(scan.splitter, data, size,
+  // While grouped, each line is looked up before the next is split, and the
+  // writer tells with its mark where the line ends.
+  const auto lineBytes = [&] {
+    std::size_t bytes = 0;
+    if (scan.grouped && scan.lines < scan.groups->BrokenAt()) scan.mark = scan.groups->Take(bytes);
+    return bytes;
+  };
+  return SplitLines(scan.splitter, data, size, lineBytes,
                     [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
          LookUpRest(scan);
 }

@@ -95,8 +95,11 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
     // Any later line may repeat a line of the heading.
     if (groups_ != nullptr) {
       groups_->Open();
-      for (const char c : kMergedHeading) {
-        if (c == '\n') groups_->Add(LineGroups::kKept);
+      std::size_t lineStart = 0;
+      for (std::size_t at = 0; at < kMergedHeading.size(); ++at) {
+        if (kMergedHeading[at] != '\n') continue;
+        groups_->Add(LineGroups::kKept, at + 1 - lineStart);
+        lineStart = at + 1;
       }
     }
     output_.WriteText(kMergedHeading);
@@ -143,7 +146,9 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
       // The time and the sub-second number, without the cursor's index.
       const MergeTree::Key stamp = tree.keys[static_cast<std::size_t>(index)] >> 32;
       if (!first && stamp < lastStamp) groups->Break();
-      groups->Add(first || stamp != lastStamp ? LineGroups::kNewGroup : LineGroups::kSameGroup);
+      // The bytes WriteLine writes below: the name and a TAB, the line, CR LF.
+      const std::size_t bytes = (cursor.namedLines ? 0 : cursor.systemName.size() + 1) + cursor.line.size() + 2;
+      groups->Add(first || stamp != lastStamp ? LineGroups::kNewGroup : LineGroups::kSameGroup, bytes);
       lastStamp = stamp;
       first = false;
     }

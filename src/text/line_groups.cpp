@@ -20,8 +20,12 @@ void LineGroups::Open() {
   brokenAt_.store(UINT64_MAX, std::memory_order_relaxed);
 }
 
-void LineGroups::Add(Mark mark) {
-  if (!open_) return;
+// The tail block is full, or the line too long to mark.
+void LineGroups::AddInNewBlock(Mark mark, std::size_t bytes) {
+  if (bytes >= kMaxLineBytes) {
+    Break();
+    return;
+  }
   if (written_ == kBlockLines) {
     auto* block = stopped_.load(std::memory_order_relaxed) ? nullptr : new (std::nothrow) Block;
     if (block == nullptr) {
@@ -32,7 +36,7 @@ void LineGroups::Add(Mark mark) {
     tail_ = block;
     written_ = 0;
   }
-  tail_->marks[written_++] = mark;
+  tail_->marks[written_++] = static_cast<uint32_t>(bytes << 2) | mark;
   ++lines_;
 }
 
@@ -42,17 +46,17 @@ void LineGroups::Break() {
   brokenAt_.store(lines_, std::memory_order_relaxed);
 }
 
-LineGroups::Mark LineGroups::Take() {
-  if (head_ == nullptr) head_ = first_;
+void LineGroups::NextBlock() {
+  if (head_ == nullptr) {
+    head_ = first_;
+    return;
+  }
   // A block goes only once the next is in use: the writer links it from
   // the one before.
-  if (read_ == kBlockLines) {
-    Block* next = head_->next;
-    delete head_;
-    head_ = next;
-    read_ = 0;
-  }
-  return head_->marks[read_++];
+  Block* next = head_->next;
+  delete head_;
+  head_ = next;
+  read_ = 0;
 }
 
 }  // namespace vintrel

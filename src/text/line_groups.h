@@ -13,9 +13,13 @@ namespace vintrel {
 /// keep (the heading). Once the writer breaks the order, no group holds from
 /// that line on.
 ///
+/// With its mark goes the line's length in the file, line end included, so
+/// that the reader need not search where the line ends.
+///
 /// The writer marks each line before writing its bytes; the reader takes the
-/// mark of a line only once the line's bytes reached it through a channel
-/// with a lock (the tap), which makes the mark seen. One writer, one reader.
+/// mark of a line only once the first of the line's bytes reached it through
+/// a channel with a lock (the tap), which makes the mark seen. One writer, one
+/// reader.
 class LineGroups {
  public:
   enum Mark : uint8_t {
@@ -32,8 +36,17 @@ class LineGroups {
   /// Writer: groups will be marked; until then, and when never, none hold.
   void Open();
 
-  /// Writer: the next line's mark. Nothing once the order broke.
-  void Add(Mark mark);
+  /// Writer: the next line's mark and its bytes in the file. Nothing once
+  /// the order broke; a line of kMaxLineBytes or more breaks it.
+  void Add(Mark mark, std::size_t bytes) {
+    if (!open_) return;
+    if (written_ == kBlockLines || bytes >= kMaxLineBytes) {
+      AddInNewBlock(mark, bytes);
+      return;
+    }
+    tail_->marks[written_++] = static_cast<uint32_t>(bytes << 2) | mark;
+    ++lines_;
+  }
 
   /// Writer: no group holds from the next line on.
   void Break();
@@ -42,9 +55,16 @@ class LineGroups {
   /// writer never opened them).
   uint64_t BrokenAt() const { return brokenAt_.load(std::memory_order_relaxed); }
 
-  /// Reader: the mark of the next line, line after line from the first;
-  /// only for lines before BrokenAt whose bytes have come.
-  Mark Take();
+  /// Reader: the mark of the next line and its bytes, line after line from
+  /// the first; only for lines before BrokenAt whose first byte has come.
+  Mark Take(std::size_t& bytes) {
+    if (head_ == nullptr || read_ == kBlockLines) NextBlock();
+    const uint32_t mark = head_->marks[read_++];
+    bytes = mark >> 2;
+    return static_cast<Mark>(mark & 3);
+  }
+
+  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 30;
 
   /// Reader: takes no more marks (it has gone on without groups, or ended);
   /// the writer stops marking at its next block, so that marks no one reads
@@ -52,9 +72,13 @@ class LineGroups {
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
  private:
+  void AddInNewBlock(Mark mark, std::size_t bytes);
+  void NextBlock();
+
   static constexpr std::size_t kBlockLines = 64 << 10;
+  // A line's bytes times four, plus its mark.
   struct Block {
-    Mark marks[kBlockLines];
+    uint32_t marks[kBlockLines];
     Block* next = nullptr;
   };
 

@@ -37,7 +37,8 @@ inline void DropLineEndCr(std::string& text, std::size_t from) {
 /// in `carry`.
 struct LineSplitter {
   std::string carry;
-  std::string joined;  // the line `carry` became; lasts until the next piece
+  std::size_t carryBytes = 0;  // all the bytes of the line in `carry`, LF included, when known; else 0
+  std::string joined;          // the line `carry` became; lasts until the next piece
   uint64_t carryStart = 0;
   uint64_t position = 0;   // offset of the next byte of text
   bool ended = false;      // the end mark came; nothing after it is text
@@ -47,10 +48,13 @@ struct LineSplitter {
 
 /// Hands `onLine(text, start)` every line that ends in the piece, `start`
 /// being the offset of its first byte; the piece's bytes after its last LF
-/// wait for the next piece or for FinishLines. False as soon as `onLine` is.
-/// Views into the piece last as long as the piece.
-template <typename OnLine>
-bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& onLine) {
+/// wait for the next piece or for FinishLines. `lineBytes()`, asked once a
+/// line when its first byte is at hand, may tell how many bytes the line has,
+/// LF included, where its writer knows; 0 has its end searched for (and so
+/// has a line whose told end is no LF). False as soon as `onLine` is. Views
+/// into the piece last as long as the piece.
+template <typename LineBytes, typename OnLine>
+bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, LineBytes&& lineBytes, OnLine&& onLine) {
   if (splitter.ended) size = 0;
   if (const void* mark = size == 0 ? nullptr : std::memchr(data, kEndOfFileMark, size)) {
     size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
@@ -63,15 +67,29 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
   const char* p = data;
   const char* const end = data + size;
   while (p < end) {
-    const char* lf = FindLineEnd(p, end);
+    const std::size_t held = splitter.carry.size();
+    const std::size_t known = held == 0 ? lineBytes() : splitter.carryBytes;
+    const char* lf = nullptr;
+    if (known > held) {
+      const std::size_t rest = known - held;
+      if (rest > static_cast<std::size_t>(end - p)) {
+        if (held == 0) splitter.carryStart = base + static_cast<uint64_t>(p - data);
+        splitter.carry.append(p, end);
+        splitter.carryBytes = known;
+        return true;
+      }
+      if (p[rest - 1] == '\n') lf = p + rest - 1;
+    }
+    if (lf == nullptr) lf = FindLineEnd(p, end);
     if (lf == nullptr) {
-      if (splitter.carry.empty()) splitter.carryStart = base + static_cast<uint64_t>(p - data);
+      if (held == 0) splitter.carryStart = base + static_cast<uint64_t>(p - data);
       splitter.carry.append(p, end);
+      splitter.carryBytes = 0;
       return true;
     }
     std::string_view line(p, static_cast<std::size_t>(lf - p));
     uint64_t start = base + static_cast<uint64_t>(p - data);
-    if (!splitter.carry.empty()) {
+    if (held != 0) {
       splitter.carry.append(line);
       splitter.joined.swap(splitter.carry);
       splitter.carry.clear();
@@ -84,6 +102,13 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLi
   return true;
 }
 
+/// The same, searching for the end of every line.
+template <typename OnLine>
+bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, OnLine&& onLine) {
+  return SplitLines(
+      splitter, data, size, [] { return std::size_t{0}; }, onLine);
+}
+
 /// No more pieces come: hands on the last line, when bytes followed the last
 /// LF (all of them: with no LF after it, a CR is text). Its view lasts until
 /// the splitter is used again.
@@ -93,6 +118,7 @@ bool FinishLines(LineSplitter& splitter, OnLine&& onLine) {
   if (splitter.carry.empty()) return true;
   splitter.joined.swap(splitter.carry);
   splitter.carry.clear();
+  splitter.carryBytes = 0;
   return onLine(std::string_view(splitter.joined), splitter.carryStart);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -206,6 +207,25 @@ std::string OneSecond(const std::string& time, int distinct) {
   return text;
 }
 
+// A day in time order of `lines` lines, long enough to reach the scan in
+// several of the writer's blocks, with lines of many lengths cut across them:
+// some repeat the line before, some hold a CR, some end in one more.
+std::string ManySeconds(int lines, int seed) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    const int second = i / 4;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+    std::string line = "24.05.2019\t" + std::string(time) + "\tevent " + std::to_string((i * seed) % 97) +
+                       std::string(static_cast<std::size_t>((i * 7 + seed) % 61), 'x');
+    if (i % 13 == 0) line += "\rmiddle";
+    if (i % 17 == 0) line += "\r";
+    text += line + "\r\n";
+    if (i % 5 == 0) text += line + "  \r\n";
+  }
+  return text;
+}
+
 // While the merged time stamps never go back, the scan looks a line up only
 // among those of its stamp; a stamp that goes back, a group larger than its
 // room, or names that may hide where a line begins, and every line counts
@@ -226,6 +246,7 @@ TEST(DuplicateScanTest, LinesGroupedByTimeStampGiveTheSameReducedFile) {
   const std::string back = late + early + "24.05.2019\t07:00:00\tfirst\r\n" + late;
   const std::vector<Row> rows = {
       {"in time order", {{"A", early + late}, {"B", early + OneSecond("08:30:00", 5) + late}}},
+      {"in time order, in many blocks", {{"A", ManySeconds(6000, 1)}, {"B", ManySeconds(6000, 3)}}},
       {"many lines of one stamp", {{"A", OneSecond("08:30:00", 1500)}, {"B", early + OneSecond("08:30:00", 700)}}},
       {"many lines of one stamp, little memory", {{"A", OneSecond("08:30:00", 1500)}, {"B", early}}, 64 << 10},
       {"the clock goes back", {{"A", back}, {"B", early + late}}},
