@@ -633,11 +633,6 @@ bool ReadPieces(TextFile& input, OnPiece&& onPiece) {
 
 }  // namespace
 
-std::string_view NormalizedLine(std::string_view raw) {
-  const std::string_view text = TrimView(raw);
-  return text.empty() ? std::string_view(" ") : text;
-}
-
 void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::string& reducedFolder,
                         const platform::FileAccess& access) {
   scan.expectedBytes = expectedBytes;

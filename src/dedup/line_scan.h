@@ -11,6 +11,7 @@
 #include "text/byte_tap.h"
 #include "text/line_groups.h"
 #include "text/text_file.h"
+#include "text/text_helpers.h"
 
 namespace vintrel {
 
@@ -53,7 +54,10 @@ struct DuplicateScan {
 };
 
 /// A line as the reduced file holds it: trimmed, a blank line as " ".
-std::string_view NormalizedLine(std::string_view raw);
+inline std::string_view NormalizedLine(std::string_view raw) {
+  const std::string_view text = TrimView(raw);
+  return text.empty() ? std::string_view(" ") : text;
+}
 
 /// Starts the scan for a file of about `expectedBytes`. With a `reducedFolder`,
 /// the scan also writes the reduced file there, with no more than `access`,

@@ -117,8 +117,11 @@ void LineReader::PrefetchNextLine() const {
   if (!buffer_) return;
   // An average line and a half; a longer one streams in behind these.
   constexpr std::size_t kAhead = 192;
-  const char* const buffer = buffer_.get();
-  for (std::size_t at = begin_; at < end_ && at < begin_ + kAhead; at += 64) Prefetch(buffer + at);
+  if (begin_ + kAhead > bufferSize_) return;
+  const char* const at = buffer_.get() + begin_;
+  Prefetch(at);
+  Prefetch(at + 64);
+  Prefetch(at + 128);
 }
 
 // The buffer's bytes from `from` up to `to` are new. Ctrl-Z ends the text;

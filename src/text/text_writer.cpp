@@ -60,20 +60,6 @@ void TextWriter::WriteText(std::string_view text) {
   }
 }
 
-void TextWriter::WriteLine(std::string_view text) {
-  if (!buffer_ || error_ != 0) return;
-  if (text.size() + 2 <= bufferSize_ - end_) {
-    char* out = buffer_.get() + end_;
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\r';
-    out[text.size() + 1] = '\n';
-    end_ += text.size() + 2;
-    return;
-  }
-  Put(text.data(), text.size());
-  Put("\r\n", 2);
-}
-
 void TextWriter::WriteLine(std::string_view firstField, std::string_view rest) {
   if (!buffer_ || error_ != 0) return;
   const std::size_t size = firstField.size() + 1 + rest.size();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -28,7 +29,20 @@ class TextWriter {
   void WriteText(std::string_view text);
 
   /// Writes `text`, which holds no LF, and then CR LF.
-  void WriteLine(std::string_view text);
+  void WriteLine(std::string_view text) {
+    if (!buffer_ || error_ != 0) return;
+    // Inline for the line that fits, as nearly every one does.
+    if (text.size() + 2 <= bufferSize_ - end_) {
+      char* out = buffer_.get() + end_;
+      std::memcpy(out, text.data(), text.size());
+      out[text.size()] = '\r';
+      out[text.size() + 1] = '\n';
+      end_ += text.size() + 2;
+      return;
+    }
+    Put(text.data(), text.size());
+    Put("\r\n", 2);
+  }
 
   /// Writes `firstField`, a TAB and `rest`, neither holding an LF, and then
   /// CR LF: a line whose first field stands apart, written without putting
