@@ -135,7 +135,11 @@ bool IsEarlier(const EntryTime& a, const EntryTime& b) { return a.valid && b.val
 bool IsLater(const EntryTime& a, const EntryTime& b) { return a.valid && b.valid && CompareTimes(a, b) > 0; }
 
 SubSecond ParseSubSecond(std::string_view text) {
-  // Milliseconds and the like: a few digits and nothing else.
+  // Milliseconds, on nearly every line that has a part of a second.
+  if (text.size() == 3 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && IsAsciiDigit(text[2])) {
+    return static_cast<SubSecond>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
+  }
+  // Other digits alone.
   if (!text.empty() && text.size() <= 9) {
     SubSecond value = 0;
     std::size_t i = 0;
