@@ -80,6 +80,9 @@ struct LineScan {
   const ByteTap* tap = nullptr;
   TextFile* file = nullptr;
   TextFile* distinct = nullptr;  // gets each distinct line as it is met
+  // Distinct lines that stand in the piece as the reduced file takes them,
+  // one after the other, wait here to be copied as one.
+  std::string_view run;
   uint64_t lines = 0;
   std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
   bool tooLarge = false;           // a line starts beyond the reach of the index
@@ -416,15 +419,41 @@ bool LeaveGroups(LineScan& scan, uint64_t lines) {
   });
 }
 
+void FlushRun(LineScan& scan) {
+  if (scan.run.empty()) return;
+  scan.distinct->WriteBytes(scan.run);
+  scan.run = std::string_view();
+}
+
+// Writes a distinct line to the reduced file: one that stands in the piece
+// untrimmed and ended by CR LF, as the reduced file takes it, joins the run
+// of such lines it follows.
+VINTREL_ALWAYS_INLINE void WriteDistinct(LineScan& scan, std::string_view text) {
+  const std::string_view piece = scan.splitter.piece;
+  const auto begin = reinterpret_cast<uintptr_t>(text.data());
+  const auto pieceBegin = reinterpret_cast<uintptr_t>(piece.data());
+  if (begin >= pieceBegin && begin - pieceBegin + text.size() + 2 <= piece.size() && text.data()[text.size()] == '\r' &&
+      text.data()[text.size() + 1] == '\n') {
+    if (text.data() != scan.run.data() + scan.run.size()) {
+      FlushRun(scan);
+      scan.run = std::string_view(text.data(), 0);
+    }
+    scan.run = std::string_view(scan.run.data(), scan.run.size() + text.size() + 2);
+    return;
+  }
+  FlushRun(scan);
+  scan.distinct->WriteLine(text);
+}
+
 // Records whether line `number` repeats an earlier one; a distinct one goes
 // to the reduced file. True for a distinct line.
-bool TakeLine(LineScan& scan, std::string_view text, uint64_t number, bool repeats) {
+VINTREL_ALWAYS_INLINE bool TakeLine(LineScan& scan, std::string_view text, uint64_t number, bool repeats) {
   if (repeats) {
     MarkRepeated(scan.repeated, number);
     return false;
   }
   ++scan.distinctLines;
-  scan.distinct->WriteLine(text);
+  WriteDistinct(scan, text);
   return true;
 }
 
@@ -454,6 +483,7 @@ bool LookUpParted(LineScan& scan, const Pending& line, uint64_t hash, uint64_t n
     EmptyGroup(recent.halves[1 - recent.newer]);
     recent.newer = 1 - recent.newer;
   }
+  FlushRun(scan);
   if (scan.rewritePoints.empty() || number - scan.rewritePoints.back().line >= scan.pointLines) {
     scan.rewritePoints.push_back(RewritePoint{number, line.start, scan.distinct->Written()});
   }
@@ -573,15 +603,21 @@ bool ScanPiece(LineScan& scan, const char* data, std::size_t size) {
     if (scan.grouped && scan.lines < scan.groups->BrokenAt()) scan.mark = scan.groups->Take(bytes);
     return bytes;
   };
-  return SplitLines(scan.splitter, data, size, lineBytes,
-                    [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
-         LookUpRest(scan);
+  const bool going = SplitLines(scan.splitter, data, size, lineBytes,
+                                [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
+                     LookUpRest(scan);
+  // The piece goes back to the tap.
+  FlushRun(scan);
+  return going;
 }
 
 // The stream has ended: its last line, when no LF ended it.
 bool FinishScan(LineScan& scan) {
-  return FinishLines(scan.splitter, [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
-         LookUpRest(scan) && FinishParts(scan);
+  const bool going =
+      FinishLines(scan.splitter, [&](std::string_view line, uint64_t start) { return Queue(scan, line, start); }) &&
+      LookUpRest(scan);
+  FlushRun(scan);
+  return going && FinishParts(scan);
 }
 
 bool ScanTap(DuplicateScan& scan, LineScan& engine) {

@@ -28,6 +28,13 @@ class TextWriter {
   /// Writes `text`, each LF as CR LF; nothing is added.
   void WriteText(std::string_view text);
 
+  /// Writes the bytes of `bytes` as they stand: whole lines already ended
+  /// as the writer ends them.
+  void WriteBytes(std::string_view bytes) {
+    if (!buffer_ || error_ != 0) return;
+    Put(bytes.data(), bytes.size());
+  }
+
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text) {
     if (!buffer_ || error_ != 0) return;
