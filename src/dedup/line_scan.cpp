@@ -518,6 +518,33 @@ bool LookUp(LineScan& scan, const Pending& line) {
 }
 
 // Looks up one line among its group's and the kept ones.
+// Whether the group holds a line of the same text (`same(start)`), else
+// enters the line. Most groups hold a line or two: the table only comes in
+// once a group holds more.
+template <typename Same>
+bool FindOrEnterInGroup(GroupIndex& group, const Pending& line, Same&& same) {
+  constexpr std::size_t kFewLines = 8;
+  if (group.lines.size() < kFewLines) {
+    for (const auto& [hash, start] : group.lines) {
+      if (hash == line.hash && same(start)) return true;
+    }
+    group.lines.emplace_back(line.hash, line.start);
+    if (group.lines.size() < kFewLines) return false;
+    for (const auto& [hash, start] : group.lines) {
+      uint64_t slot = 0;
+      FindOrInsertLine(
+          group.index, hash, start, [](uint64_t) { return false; }, &slot);
+      group.entered.push_back(slot);
+    }
+    return false;
+  }
+  uint64_t slot = 0;
+  if (FindOrInsertLine(group.index, line.hash, line.start, same, &slot)) return true;
+  group.entered.push_back(slot);
+  group.lines.emplace_back(line.hash, line.start);
+  return false;
+}
+
 bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
   const LineGroups::Mark mark = scan.mark;
   GroupIndex& group = scan.group;
@@ -529,11 +556,7 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
     seen = FindOrInsertLine(scan.kept, line.hash, line.start, same);
   } else {
     seen = FindLine(scan.kept, line.hash, same);
-    uint64_t slot = 0;
-    if (ok && !seen && !(seen = FindOrInsertLine(group.index, line.hash, line.start, same, &slot))) {
-      group.entered.push_back(slot);
-      group.lines.emplace_back(line.hash, line.start);
-    }
+    if (ok && !seen) seen = FindOrEnterInGroup(group, line, same);
   }
   if (!ok) return false;
   if (!TakeLine(scan, line.text, number, seen)) return true;

@@ -245,7 +245,8 @@ TEST(DuplicateScanTest, LinesGroupedByTimeStampGiveTheSameReducedFile) {
   // other stamps, written before the order broke.
   const std::string back = late + early + "24.05.2019\t07:00:00\tfirst\r\n" + late;
   const std::vector<Row> rows = {
-      {"in time order", {{"A", early + late}, {"B", early + OneSecond("08:30:00", 5) + late}}},
+      {"in time order",
+       {{"A", early + late}, {"B", early + OneSecond("08:30:00", 5) + OneSecond("08:40:00", 20) + late}}},
       {"in time order, in many blocks", {{"A", ManySeconds(6000, 1)}, {"B", ManySeconds(6000, 3)}}},
       {"many lines of one stamp", {{"A", OneSecond("08:30:00", 1500)}, {"B", early + OneSecond("08:30:00", 700)}}},
       {"many lines of one stamp, little memory", {{"A", OneSecond("08:30:00", 1500)}, {"B", early}}, 64 << 10},
