@@ -568,7 +568,7 @@ bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
   return true;
 }
 
-bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
+VINTREL_ALWAYS_INLINE bool Queue(LineScan& scan, std::string_view raw, uint64_t start) {
   Pending line{NormalizedLine(raw), start, 0};
   // A line meets few others in its group, in memory at hand: a quick hash
   // serves, and is looked up at once.
