@@ -483,7 +483,7 @@ bool LookUpParted(LineScan& scan, const Pending& line, uint64_t hash, uint64_t n
     EmptyGroup(recent.halves[1 - recent.newer]);
     recent.newer = 1 - recent.newer;
   }
-  FlushRun(scan);
+  FlushRun(scan);  // the point counts every distinct line before it
   if (scan.rewritePoints.empty() || number - scan.rewritePoints.back().line >= scan.pointLines) {
     scan.rewritePoints.push_back(RewritePoint{number, line.start, scan.distinct->Written()});
   }
@@ -517,7 +517,6 @@ bool LookUp(LineScan& scan, const Pending& line) {
   return IndexMayGrow(scan) ? GrowIndex(scan, number + 1) : PartLines(scan, number + 1);
 }
 
-// Looks up one line among its group's and the kept ones.
 // Whether the group holds a line of the same text (`same(start)`), else
 // enters the line. Most groups hold a line or two: the table only comes in
 // once a group holds more.
@@ -545,6 +544,7 @@ bool FindOrEnterInGroup(GroupIndex& group, const Pending& line, Same&& same) {
   return false;
 }
 
+// Looks up one line among its group's and the kept ones.
 bool LookUpInGroup(LineScan& scan, const Pending& line, uint64_t number) {
   const LineGroups::Mark mark = scan.mark;
   GroupIndex& group = scan.group;

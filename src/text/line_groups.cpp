@@ -20,24 +20,15 @@ void LineGroups::Open() {
   brokenAt_.store(UINT64_MAX, std::memory_order_relaxed);
 }
 
-// The tail block is full, or the line too long to mark.
-void LineGroups::AddInNewBlock(Mark mark, std::size_t bytes) {
-  if (bytes >= kMaxLineBytes) {
-    Break();
-    return;
-  }
-  if (written_ == kBlockLines) {
-    auto* block = stopped_.load(std::memory_order_relaxed) ? nullptr : new (std::nothrow) Block;
-    if (block == nullptr) {
-      Break();
-      return;
-    }
-    (tail_ != nullptr ? tail_->next : first_) = block;
-    tail_ = block;
-    written_ = 0;
-  }
-  tail_->marks[written_++] = static_cast<uint32_t>(bytes << 2) | mark;
-  ++lines_;
+// Links an empty block behind the full tail; false when none can be had, or
+// the reader takes no more marks.
+bool LineGroups::NewBlock() {
+  auto* block = stopped_.load(std::memory_order_relaxed) ? nullptr : new (std::nothrow) Block;
+  if (block == nullptr) return false;
+  (tail_ != nullptr ? tail_->next : first_) = block;
+  tail_ = block;
+  written_ = 0;
+  return true;
 }
 
 void LineGroups::Break() {

@@ -40,8 +40,8 @@ class LineGroups {
   /// the order broke; a line of kMaxLineBytes or more breaks it.
   void Add(Mark mark, std::size_t bytes) {
     if (!open_) return;
-    if (written_ == kBlockLines || bytes >= kMaxLineBytes) {
-      AddInNewBlock(mark, bytes);
+    if (bytes >= kMaxLineBytes || (written_ == kBlockLines && !NewBlock())) {
+      Break();
       return;
     }
     tail_->marks[written_++] = static_cast<uint32_t>(bytes << 2) | mark;
@@ -72,7 +72,7 @@ class LineGroups {
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
  private:
-  void AddInNewBlock(Mark mark, std::size_t bytes);
+  bool NewBlock();
   void NextBlock();
 
   static constexpr std::size_t kBlockLines = 64 << 10;
