@@ -288,6 +288,12 @@ bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const S
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
+    // As a user's run from a terminal gets them: a test binary started in a
+    // script's background has Ctrl-C ignored, and the program keeps that.
+    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(out[1], 1);
