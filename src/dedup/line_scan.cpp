@@ -370,6 +370,18 @@ void EmptyGroup(GroupIndex& group) {
   group.lines.clear();
 }
 
+// Enters every line of the group in `index`, an empty table, noting the
+// slots they take as the group's.
+void EnterGroupLines(GroupIndex& group, LineIndex& index) {
+  group.entered.clear();
+  for (const auto& [hash, start] : group.lines) {
+    uint64_t slot = 0;
+    FindOrInsertLine(
+        index, hash, start, [](uint64_t) { return false; }, &slot);
+    group.entered.push_back(slot);
+  }
+}
+
 // Gives the group's index twice the room, within `limit` bytes; false when
 // that would pass it.
 bool GrowGroup(GroupIndex& group, uint64_t limit) {
@@ -377,13 +389,7 @@ bool GrowGroup(GroupIndex& group, uint64_t limit) {
   if (capacity * sizeof(uint64_t) > limit) return false;
   LineIndex grown;
   ResetLineIndex(grown, 0, capacity);
-  group.entered.clear();
-  for (const auto& [hash, start] : group.lines) {
-    uint64_t slot = 0;
-    FindOrInsertLine(
-        grown, hash, start, [](uint64_t) { return false; }, &slot);
-    group.entered.push_back(slot);
-  }
+  EnterGroupLines(group, grown);
   group.index = std::move(grown);
   return true;
 }
@@ -528,13 +534,7 @@ bool FindOrEnterInGroup(GroupIndex& group, const Pending& line, Same&& same) {
       if (hash == line.hash && same(start)) return true;
     }
     group.lines.emplace_back(line.hash, line.start);
-    if (group.lines.size() < kFewLines) return false;
-    for (const auto& [hash, start] : group.lines) {
-      uint64_t slot = 0;
-      FindOrInsertLine(
-          group.index, hash, start, [](uint64_t) { return false; }, &slot);
-      group.entered.push_back(slot);
-    }
+    if (group.lines.size() == kFewLines) EnterGroupLines(group, group.index);
     return false;
   }
   uint64_t slot = 0;

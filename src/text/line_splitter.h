@@ -70,21 +70,20 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, Line
     const std::size_t held = splitter.carry.size();
     const std::size_t known = held == 0 ? lineBytes() : splitter.carryBytes;
     const char* lf = nullptr;
+    std::size_t laterEnd = 0;  // the told length of a line that ends in a later piece
     if (known > held) {
       const std::size_t rest = known - held;
       if (rest > static_cast<std::size_t>(end - p)) {
-        if (held == 0) splitter.carryStart = base + static_cast<uint64_t>(p - data);
-        splitter.carry.append(p, end);
-        splitter.carryBytes = known;
-        return true;
+        laterEnd = known;
+      } else if (p[rest - 1] == '\n') {
+        lf = p + rest - 1;
       }
-      if (p[rest - 1] == '\n') lf = p + rest - 1;
     }
-    if (lf == nullptr) lf = FindLineEnd(p, end);
+    if (lf == nullptr && laterEnd == 0) lf = FindLineEnd(p, end);
     if (lf == nullptr) {
       if (held == 0) splitter.carryStart = base + static_cast<uint64_t>(p - data);
       splitter.carry.append(p, end);
-      splitter.carryBytes = 0;
+      splitter.carryBytes = laterEnd;
       return true;
     }
     std::string_view line(p, static_cast<std::size_t>(lf - p));
