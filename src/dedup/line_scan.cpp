@@ -427,7 +427,7 @@ bool LeaveGroups(LineScan& scan, uint64_t lines) {
 
 void FlushRun(LineScan& scan) {
   if (scan.run.empty()) return;
-  scan.distinct->WriteBytes(scan.run);
+  scan.distinct->WriteBorrowed(scan.run);
   scan.run = std::string_view();
 }
 
@@ -631,6 +631,7 @@ bool ScanPiece(LineScan& scan, const char* data, std::size_t size) {
                      LookUpRest(scan);
   // The piece goes back to the tap.
   FlushRun(scan);
+  scan.distinct->ReleaseBorrowed();
   return going;
 }
 

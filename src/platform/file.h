@@ -126,6 +126,17 @@ inline bool ReadExactlyAt(FileHandle handle, uint64_t offset, char* data, std::s
 /// Writes all `size` bytes at `offset`; false with `errorCode` set on failure.
 bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode);
 
+/// Bytes that stand somewhere in memory, one of several written together.
+struct ByteSpan {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+
+/// Writes the bytes of `spans`, one after the other, at `offset`: all of them,
+/// with as few calls to the system as it allows; false with `errorCode` set
+/// on failure.
+bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode);
+
 /// Current size of an open file in bytes.
 bool FileSize(FileHandle handle, uint64_t& size);
 

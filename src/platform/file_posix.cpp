@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -372,6 +373,44 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
     data += count;
     size -= static_cast<std::size_t>(count);
     offset += static_cast<uint64_t>(count);
+  }
+  return true;
+}
+
+bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode) {
+  constexpr std::size_t kMaxVectors = 64;
+  iovec vectors[kMaxVectors];
+  std::size_t next = 0;   // the first span not yet in `vectors`
+  std::size_t filled = 0;
+  std::size_t first = 0;  // the first vector not yet written
+  while (next < count || first < filled) {
+    if (first == filled) {
+      first = 0;
+      filled = 0;
+    }
+    while (next < count && filled < kMaxVectors) {
+      if (spans[next].size > 0) vectors[filled++] = iovec{const_cast<char*>(spans[next].data), spans[next].size};
+      ++next;
+    }
+    if (first == filled) continue;
+    const ssize_t wrote = pwritev(Fd(handle), vectors + first, static_cast<int>(filled - first), static_cast<off_t>(offset));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      errorCode = errno;
+      return false;
+    }
+    if (wrote == 0) {  // no progress and no reason given: treat as a full device
+      errorCode = ENOSPC;
+      return false;
+    }
+    offset += static_cast<uint64_t>(wrote);
+    // A short write leaves the rest of the vectors for the next call.
+    auto left = static_cast<std::size_t>(wrote);
+    while (first < filled && left >= vectors[first].iov_len) left -= vectors[first++].iov_len;
+    if (left > 0) {
+      vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
+      vectors[first].iov_len -= left;
+    }
   }
   return true;
 }

@@ -86,8 +86,9 @@ class TextFile {
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text) { writer_.WriteLine(text); }
 
-  /// See TextWriter::WriteBytes.
-  void WriteBytes(std::string_view bytes) { writer_.WriteBytes(bytes); }
+  /// See TextWriter::WriteBorrowed and ReleaseBorrowed.
+  void WriteBorrowed(std::string_view bytes) { writer_.WriteBorrowed(bytes); }
+  void ReleaseBorrowed() { writer_.ReleaseBorrowed(); }
 
   /// See TextWriter::WriteLine.
   void WriteLine(std::string_view firstField, std::string_view rest) { writer_.WriteLine(firstField, rest); }

@@ -11,6 +11,8 @@ namespace vintrel {
 namespace {
 
 constexpr std::size_t kShortText = 16;
+// Enough for a buffer's worth of borrowed runs, in a few calls at most.
+constexpr std::size_t kMaxSpans = 256;
 
 }  // namespace
 
@@ -23,6 +25,9 @@ void TextWriter::Start(platform::FileHandle handle, std::size_t bufferSize) {
   error_ = 0;
   tap_ = nullptr;
   behind_.reset();
+  spans_.clear();
+  spanned_ = 0;
+  borrowed_ = 0;
 }
 
 void TextWriter::AttachTap(ByteTap& tap) {
@@ -84,6 +89,9 @@ void TextWriter::WriteLine(std::string_view firstField, std::string_view rest) {
 bool TextWriter::Finish() {
   if (!buffer_) return error_ == 0;
   if (error_ == 0) Flush(true);
+  spans_.clear();
+  spanned_ = 0;
+  borrowed_ = 0;
   if (behind_) {
     const int error = behind_->Stop();
     if (error_ == 0) error_ = error;
@@ -133,9 +141,38 @@ void TextWriter::Put(const char* data, std::size_t size) {
   }
 }
 
+void TextWriter::Borrow(std::string_view bytes) {
+  if (spans_.size() + 2 > kMaxSpans) WriteSpans();
+  if (end_ > spanned_) {
+    spans_.push_back(platform::ByteSpan{buffer_.get() + spanned_, end_ - spanned_});
+    spanned_ = end_;
+  }
+  spans_.push_back(platform::ByteSpan{bytes.data(), bytes.size()});
+  borrowed_ += bytes.size();
+}
+
+// Writes the spans and the buffer's bytes after them, here and now: the
+// borrowed bytes are the caller's only until it goes on.
+void TextWriter::WriteSpans() {
+  if (error_ == 0) {
+    if (end_ > spanned_) spans_.push_back(platform::ByteSpan{buffer_.get() + spanned_, end_ - spanned_});
+    int errorCode = 0;
+    if (!platform::WriteSpansAt(handle_, position_, spans_.data(), spans_.size(), errorCode)) error_ = errorCode;
+  }
+  position_ += end_ + borrowed_;
+  end_ = 0;
+  spans_.clear();
+  spanned_ = 0;
+  borrowed_ = 0;
+}
+
 // Hands the filled buffer on for writing and takes an empty one. The last
 // buffer of a file that never needed a second one is written here.
 void TextWriter::Flush(bool last) {
+  if (!spans_.empty()) {
+    WriteSpans();
+    return;
+  }
   if (end_ == 0) return;
   if (!behind_) {
     if (!last) {

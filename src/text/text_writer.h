@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "text/write_behind.h"
@@ -28,11 +29,22 @@ class TextWriter {
   /// Writes `text`, each LF as CR LF; nothing is added.
   void WriteText(std::string_view text);
 
-  /// Writes the bytes of `bytes` as they stand: whole lines already ended
-  /// as the writer ends them.
-  void WriteBytes(std::string_view bytes) {
+  /// Writes the bytes of `bytes` as they stand (whole lines already ended as
+  /// the writer ends them), long ones without copying them: they must stay
+  /// as they are until ReleaseBorrowed (or Finish, End, Rewind). A writer
+  /// with a tap copies them.
+  void WriteBorrowed(std::string_view bytes) {
     if (!buffer_ || error_ != 0) return;
-    Put(bytes.data(), bytes.size());
+    if (bytes.size() < kBorrowFrom || tap_ != nullptr) {
+      Put(bytes.data(), bytes.size());
+      return;
+    }
+    Borrow(bytes);
+  }
+
+  /// Writes out whatever WriteBorrowed left standing in the caller's memory.
+  void ReleaseBorrowed() {
+    if (!spans_.empty()) WriteSpans();
   }
 
   /// Writes `text`, which holds no LF, and then CR LF.
@@ -65,7 +77,7 @@ class TextWriter {
   bool End();
 
   /// Bytes written so far, in the file or on their way to it.
-  uint64_t Written() const { return position_ + end_; }
+  uint64_t Written() const { return position_ + end_ + borrowed_; }
 
   /// Writes out everything written so far, then cuts the file to its first
   /// `size` bytes (at most Written) and goes on writing from there. For a
@@ -76,7 +88,12 @@ class TextWriter {
   int Error() const { return error_; }
 
  private:
+  // Shorter bytes cost less copied than written from where they stand.
+  static constexpr std::size_t kBorrowFrom = 1024;
+
   void Put(const char* data, std::size_t size);
+  void Borrow(std::string_view bytes);
+  void WriteSpans();
   void Flush(bool last);
   void WriteNow();
 
@@ -88,6 +105,12 @@ class TextWriter {
   int error_ = 0;
   ByteTap* tap_ = nullptr;
   std::unique_ptr<WriteBehind> behind_;  // from the second buffer on
+  // Borrowed bytes, and the buffer's bytes between them, in file order; the
+  // buffer's bytes up to `spanned_` are in them. While there are any, this
+  // thread writes the buffer itself.
+  std::vector<platform::ByteSpan> spans_;
+  std::size_t spanned_ = 0;
+  uint64_t borrowed_ = 0;  // bytes in spans_ besides the buffer's
 };
 
 }  // namespace vintrel

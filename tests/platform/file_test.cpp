@@ -78,6 +78,30 @@ TEST(ScratchFileTest, ReadsBackWhatWasWrittenAndLeavesNothing) {
   EXPECT_NE(errorCode, 0);
 }
 
+TEST(WriteSpansTest, WritesEverySpanInOrderAtTheOffset) {
+  TempDir dir;
+  FileHandle handle;
+  int errorCode = 0;
+  ASSERT_TRUE(OpenScratchFile(dir.Path(), handle, FileAccess{}, errorCode)) << errorCode;
+  OwnedFile file(handle);
+  // More spans than one call of the system takes, empty ones among them.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(i % 9 == 4 ? std::string() : std::string(static_cast<std::size_t>(i % 50 + 1), static_cast<char>('a' + i % 26)));
+  std::vector<ByteSpan> spans;
+  std::string expected = "head";
+  for (const std::string& text : texts) {
+    spans.push_back(ByteSpan{text.data(), text.size()});
+    expected += text;
+  }
+  ASSERT_TRUE(WriteBytesAt(handle, 0, "head", 4, errorCode));
+  ASSERT_TRUE(WriteSpansAt(handle, 4, spans.data(), spans.size(), errorCode)) << errorCode;
+  std::string back(expected.size(), '\0');
+  ASSERT_TRUE(ReadExactlyAt(handle, 0, back.data(), back.size(), errorCode));
+  EXPECT_EQ(back, expected);
+  char more = 0;
+  EXPECT_EQ(ReadBytesAt(handle, expected.size(), &more, 1, errorCode), 0);
+}
+
 TEST(RenameReplacingTest, MovesAndReplaces) {
   TempDir dir;
   const std::string from = dir.Path("day.log");

@@ -168,6 +168,13 @@ TEST(TextFileErrorsTest, WriteErrorIsKeptAndReported) {
     file.WriteText("dropped\n");
     if (file.Close()) _exit(13);
     if (file.Error() != EFBIG || platform::ErrorMessage(file.Error()).empty()) _exit(14);
+    // Bytes written from where they stand fail the same way.
+    TextFile other;
+    if (!other.OpenForWriting(path + ".2", failure)) _exit(15);
+    const std::string run(4000, 'r');
+    for (int i = 0; i < 10; ++i) other.WriteBorrowed(run);
+    other.ReleaseBorrowed();
+    if (other.Error() != EFBIG || other.Close()) _exit(16);
     _exit(0);
   }
   int status = 0;
@@ -176,6 +183,7 @@ TEST(TextFileErrorsTest, WriteErrorIsKeptAndReported) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // What was written before the error stays.
   EXPECT_EQ(ReadFile(path).size(), kLimit);
+  EXPECT_EQ(ReadFile(path + ".2").size(), kLimit);
 }
 
 TEST(TextFileErrorsTest, ReadErrorEndsReadingAndIsReported) {

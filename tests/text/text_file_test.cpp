@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,46 @@ TEST(TextFileWriteTest, LfBecomesCrLfAndNothingIsAdded) {
     ASSERT_TRUE(file.Close()) << file.Error();
   }
   EXPECT_EQ(ReadFile(path), bytes);
+}
+
+// Borrowed bytes go out from where they stand, in order with the lines
+// written around them, and the caller may change them once released.
+TEST(TextFileWriteTest, BorrowedBytesStandInOrderWithTheRest) {
+  TempDir dir;
+  const std::string path = dir.Path("out.log");
+  TextFile file;
+  OpenFailure failure;
+  ASSERT_TRUE(file.OpenForWriting(path, failure)) << Describe(failure);
+  std::string expected;
+  std::deque<std::string> held;  // borrowed, not yet released
+  // Runs of every size around the point where they are no longer copied,
+  // more of them than are written in one call, filling several buffers.
+  for (int round = 0; round < 1200; ++round) {
+    const std::size_t size = (round * 97) % 4000 + (round % 7 == 0 ? 0 : 1);
+    held.emplace_back(size, static_cast<char>('a' + round % 26));
+    if (round % 3 == 0) {
+      const std::string line = "own " + std::to_string(round);
+      file.WriteLine(line);
+      expected += line + "\r\n";
+    }
+    file.WriteBorrowed(held.back());
+    expected += held.back();
+    if (round % 400 == 399 || round % 11 == 0) {
+      file.ReleaseBorrowed();
+      for (std::string& bytes : held) bytes.assign(bytes.size(), '#');  // must not reach the file
+      held.clear();
+    }
+    ASSERT_EQ(file.Written(), expected.size()) << "round " << round;
+  }
+  // One run far larger than the buffer.
+  const std::string large(600 << 10, 'L');
+  file.WriteBorrowed(large);
+  expected += large;
+  file.WriteLine("last");
+  expected += "last\r\n";
+  EXPECT_EQ(file.Written(), expected.size());
+  ASSERT_TRUE(file.Close()) << file.Error();
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(TextFileOpenTest, FailuresNameTheirCause) {
