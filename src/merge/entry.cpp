@@ -45,6 +45,51 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return ((a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
+VINTREL_ALWAYS_INLINE int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// The shape of nearly every line of a log: the date the line before carried,
+// a TAB, "hh:mm:ss", a comma and milliseconds or not, a TAB. Read that way
+// without searching, the line gives what RecognizeEntry gives; false leaves
+// any other line to it, the cursor as it was.
+VINTREL_ALWAYS_INLINE bool RecognizeUsualEntry(SourceCursor& cursor, std::string_view line) {
+  const std::string& date = cursor.lastDateText;
+  const std::size_t dateSize = date.size();
+  // Where characters are walked, a byte may be part of another character.
+  if (!cursor.lastDateValid || text_locale::gClasses.characterWalk || line.size() < dateSize + 10 ||
+      line[dateSize] != '\t' || !SameShortText(std::string_view(line.data(), dateSize), date)) {
+    return false;
+  }
+  const char* time = line.data() + dateSize + 1;
+  if (time[2] != ':' || time[5] != ':' || !IsAsciiDigit(time[0]) || !IsAsciiDigit(time[1]) || !IsAsciiDigit(time[3]) ||
+      !IsAsciiDigit(time[4]) || !IsAsciiDigit(time[6]) || !IsAsciiDigit(time[7])) {
+    return false;
+  }
+  SubSecond subSecond = 0;
+  if (time[8] == ',') {
+    if (line.size() < dateSize + 14 || time[12] != '\t' || !IsAsciiDigit(time[9]) || !IsAsciiDigit(time[10]) ||
+        !IsAsciiDigit(time[11])) {
+      return false;
+    }
+    subSecond = static_cast<SubSecond>((time[9] - '0') * 100 + TwoDigits(time + 10));
+  } else if (time[8] != '\t') {
+    return false;
+  }
+  const int hour = TwoDigits(time);
+  const int minute = TwoDigits(time + 3);
+  const int second = TwoDigits(time + 6);
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  EntryTime& entryTime = cursor.entryTime;
+  entryTime.year = static_cast<uint16_t>(cursor.lastDate.year);
+  entryTime.month = static_cast<uint16_t>(cursor.lastDate.month);
+  entryTime.day = static_cast<uint16_t>(cursor.lastDate.day);
+  entryTime.hour = static_cast<uint16_t>(hour);
+  entryTime.minute = static_cast<uint16_t>(minute);
+  entryTime.second = static_cast<uint16_t>(second);
+  entryTime.valid = true;
+  cursor.subSecond = subSecond;
+  return true;
+}
+
 // Whether `line` is an entry; if so, the cursor takes its time stamp.
 bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConventions& conventions) {
   if (line.empty()) return false;
@@ -67,13 +112,14 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   }
   timeText = TrimView(timeText);
 
-  // Consecutive lines mostly carry the same date.
+  // Consecutive lines mostly carry the same date. A date outside the range
+  // of entry times makes no entry, so it counts as none.
   if (!SameShortText(dateText, cursor.lastDateText)) {
     cursor.lastDateText.assign(dateText);
-    cursor.lastDateValid = ParseDateText(dateText, conventions, cursor.lastDate);
-    if (cursor.lastDateValid && cursor.expectedDay != nullptr) {
-      PreferReadingNear(cursor.lastDate, *cursor.expectedDay);
-    }
+    CalendarDate& read = cursor.lastDate;
+    cursor.lastDateValid = ParseDateText(dateText, conventions, read);
+    if (cursor.lastDateValid && cursor.expectedDay != nullptr) PreferReadingNear(read, *cursor.expectedDay);
+    cursor.lastDateValid = cursor.lastDateValid && MakeEntryTime(read.year, read.month, read.day, 0, 0, 0).valid;
   }
   if (!cursor.lastDateValid) return false;
   const CalendarDate& date = cursor.lastDate;
@@ -162,7 +208,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
   while (cursor.file.NextLine(line)) {
     std::string_view logged = line;
     if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
-    if (!RecognizeEntry(cursor, logged, conventions)) {
+    if (!RecognizeUsualEntry(cursor, logged) && !RecognizeEntry(cursor, logged, conventions)) {
       if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
       continue;
     }

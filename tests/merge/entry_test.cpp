@@ -69,21 +69,41 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"24.05.2019\t08:15,30,250\trest", false},
       {"32.05.2019\t14:03:27\trest", false},
       {"24.05.0099\t14:03:27\trest", false},
+      // Near the usual shape, each one byte off it.
+      {"24.05.2019\t14:03:27,12\trest", true, at_1403, 12},
+      {"24.05.2019\t14:03:27,1234\trest", true, at_1403, 1234},
+      {"24.05.2019\t14:03:27,120x\trest", true, at_1403, 120},
+      {"24.05.2019\t14:03:27,\trest", true, at_1403, 0},
+      {"24.05.2019\t4:03:27,120\trest", true, MakeEntryTime(2019, 5, 24, 4, 3, 27), 120},
+      {"24.05.2019 \t14:03:27,120\trest", true, at_1403, 120},
+      {"24.05.2019\t14:03:27,120", false},
+      {"24.05.2019\t14:03:27,120,5\trest", false},
+      {"24.05.2019\t24:03:27,120\trest", false},
+      {"24.05.2019\t14:60:27\trest", false},
+      {"24.05.2019\t14:03:60\trest", false},
+      {"24.05.2019\t14-03-27\trest", false},
+      {"24.05.2019x\t14:03:27\trest", false},
   };
-  for (const Row& row : rows) {
-    CursorFixture fixture(row.line + "\r\n");
-    SourceCursor& cursor = fixture.cursor;
-    const bool found = ReadNextEntry(cursor);
-    EXPECT_EQ(found, row.entry) << row.line;
-    if (found && row.entry) {
-      EXPECT_TRUE(cursor.entryTime.valid) << row.line;
-      EXPECT_TRUE(test::SameEntryTime(cursor.entryTime, row.time)) << row.line;
-      EXPECT_EQ(cursor.subSecond, row.sub_second) << row.line;
-      EXPECT_EQ(cursor.systemName + "\t" + std::string(cursor.line), "SYS-A\t" + row.line);
-      EXPECT_TRUE(cursor.file.IsOpen());
-      EXPECT_FALSE(ReadNextEntry(cursor));
+  // Alone, and after an entry of the same day, whose date a line may reuse.
+  for (const char* before : {"", "24.05.2019\t00:00:00\tbefore\r\n"}) {
+    for (const Row& row : rows) {
+      CursorFixture fixture(before + row.line + "\r\n");
+      SourceCursor& cursor = fixture.cursor;
+      if (*before != '\0') {
+        ASSERT_TRUE(ReadNextEntry(cursor));
+      }
+      const bool found = ReadNextEntry(cursor);
+      EXPECT_EQ(found, row.entry) << before << row.line;
+      if (found && row.entry) {
+        EXPECT_TRUE(cursor.entryTime.valid) << row.line;
+        EXPECT_TRUE(test::SameEntryTime(cursor.entryTime, row.time)) << before << row.line;
+        EXPECT_EQ(cursor.subSecond, row.sub_second) << before << row.line;
+        EXPECT_EQ(cursor.systemName + "\t" + std::string(cursor.line), "SYS-A\t" + row.line);
+        EXPECT_TRUE(cursor.file.IsOpen());
+        EXPECT_FALSE(ReadNextEntry(cursor));
+      }
+      ExpectExhausted(cursor);
     }
-    ExpectExhausted(cursor);
   }
 }
 
