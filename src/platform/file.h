@@ -137,6 +137,10 @@ struct ByteSpan {
 /// on failure.
 bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode);
 
+/// Whether WriteSpansAt takes many spans in one call to the system; where it
+/// does not, copying them together first costs less.
+bool WritesSpansAtOnce();
+
 /// Current size of an open file in bytes.
 bool FileSize(FileHandle handle, uint64_t& size);
 

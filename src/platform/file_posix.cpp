@@ -377,6 +377,8 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
   return true;
 }
 
+bool WritesSpansAtOnce() { return true; }
+
 bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode) {
   constexpr std::size_t kMaxVectors = 64;
   iovec vectors[kMaxVectors];

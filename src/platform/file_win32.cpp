@@ -268,6 +268,8 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
 
 // Windows gathers a write only from whole pages of a file it does not cache:
 // one write a span.
+bool WritesSpansAtOnce() { return false; }
+
 bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode) {
   for (std::size_t i = 0; i < count; ++i) {
     if (!WriteBytesAt(handle, offset, spans[i].data, spans[i].size, errorCode)) return false;

@@ -25,6 +25,7 @@ void TextWriter::Start(platform::FileHandle handle, std::size_t bufferSize) {
   error_ = 0;
   tap_ = nullptr;
   behind_.reset();
+  borrows_ = platform::WritesSpansAtOnce();
   spans_.clear();
   spanned_ = 0;
   borrowed_ = 0;

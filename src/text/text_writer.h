@@ -30,12 +30,12 @@ class TextWriter {
   void WriteText(std::string_view text);
 
   /// Writes the bytes of `bytes` as they stand (whole lines already ended as
-  /// the writer ends them), long ones without copying them: they must stay
-  /// as they are until ReleaseBorrowed (or Finish, End, Rewind). A writer
-  /// with a tap copies them.
+  /// the writer ends them), long ones without copying them where the system
+  /// writes many pieces in one call: they must stay as they are until
+  /// ReleaseBorrowed (or Finish, End, Rewind). A writer with a tap copies them.
   void WriteBorrowed(std::string_view bytes) {
     if (!buffer_ || error_ != 0) return;
-    if (bytes.size() < kBorrowFrom || tap_ != nullptr) {
+    if (bytes.size() < kBorrowFrom || !borrows_ || tap_ != nullptr) {
       Put(bytes.data(), bytes.size());
       return;
     }
@@ -108,6 +108,7 @@ class TextWriter {
   // Borrowed bytes, and the buffer's bytes between them, in file order; the
   // buffer's bytes up to `spanned_` are in them. While there are any, this
   // thread writes the buffer itself.
+  bool borrows_ = false;
   std::vector<platform::ByteSpan> spans_;
   std::size_t spanned_ = 0;
   uint64_t borrowed_ = 0;  // bytes in spans_ besides the buffer's
