@@ -1,5 +1,6 @@
 #include "merge/entry.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -45,7 +46,17 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return ((a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
-VINTREL_ALWAYS_INLINE int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+// Loads `size` bytes at `p` as a little-endian number: byte i at bits 8i.
+template <typename Word>
+VINTREL_ALWAYS_INLINE Word LoadLittle(const char* p) {
+  Word word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < sizeof word; ++i) word |= Word{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return word;
+}
 
 // The shape of nearly every line of a log: the date the line before carried,
 // a TAB, "hh:mm:ss", a comma and milliseconds or not, a TAB. Read that way
@@ -59,32 +70,35 @@ VINTREL_ALWAYS_INLINE bool RecognizeUsualEntry(SourceCursor& cursor, std::string
       line[dateSize] != '\t' || !SameShortText(std::string_view(line.data(), dateSize), date)) {
     return false;
   }
+  // Digits become 0-9 and colons 0; then adding 0x76 to a digit, or 0x7F to
+  // a colon, sets its high bit exactly when the byte was another.
   const char* time = line.data() + dateSize + 1;
-  if (time[2] != ':' || time[5] != ':' || !IsAsciiDigit(time[0]) || !IsAsciiDigit(time[1]) || !IsAsciiDigit(time[3]) ||
-      !IsAsciiDigit(time[4]) || !IsAsciiDigit(time[6]) || !IsAsciiDigit(time[7])) {
-    return false;
-  }
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  const uint64_t clock = LoadLittle<uint64_t>(time) ^ 0x30303A30303A3030ull;
+  if (((clock + 0x76767F76767F7676ull) | clock) & kHighBits) return false;
+  // Each pair of digits as one number in the first byte of the pair.
+  const uint64_t pairs = clock * 10 + (clock >> 8);
+  const auto hour = static_cast<uint16_t>(pairs & 0xFF);
+  const auto minute = static_cast<uint16_t>((pairs >> 24) & 0xFF);
+  const auto second = static_cast<uint16_t>((pairs >> 48) & 0xFF);
+  if (hour > 23 || minute > 59 || second > 59) return false;
   SubSecond subSecond = 0;
   if (time[8] == ',') {
-    if (line.size() < dateSize + 14 || time[12] != '\t' || !IsAsciiDigit(time[9]) || !IsAsciiDigit(time[10]) ||
-        !IsAsciiDigit(time[11])) {
-      return false;
-    }
-    subSecond = static_cast<SubSecond>((time[9] - '0') * 100 + TwoDigits(time + 10));
+    // Three digits and the TAB.
+    if (line.size() < dateSize + 14) return false;
+    const uint32_t milli = LoadLittle<uint32_t>(time + 9) ^ 0x09303030u;
+    if (((milli + 0x7F767676u) | milli) & 0x80808080u) return false;
+    subSecond = (milli & 0xFF) * 100 + ((milli >> 8) & 0xFF) * 10 + ((milli >> 16) & 0xFF);
   } else if (time[8] != '\t') {
     return false;
   }
-  const int hour = TwoDigits(time);
-  const int minute = TwoDigits(time + 3);
-  const int second = TwoDigits(time + 6);
-  if (hour > 23 || minute > 59 || second > 59) return false;
   EntryTime& entryTime = cursor.entryTime;
   entryTime.year = static_cast<uint16_t>(cursor.lastDate.year);
   entryTime.month = static_cast<uint16_t>(cursor.lastDate.month);
   entryTime.day = static_cast<uint16_t>(cursor.lastDate.day);
-  entryTime.hour = static_cast<uint16_t>(hour);
-  entryTime.minute = static_cast<uint16_t>(minute);
-  entryTime.second = static_cast<uint16_t>(second);
+  entryTime.hour = hour;
+  entryTime.minute = minute;
+  entryTime.second = second;
   entryTime.valid = true;
   cursor.subSecond = subSecond;
   return true;

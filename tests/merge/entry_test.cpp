@@ -83,6 +83,16 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"24.05.2019\t14:03:60\trest", false},
       {"24.05.2019\t14-03-27\trest", false},
       {"24.05.2019x\t14:03:27\trest", false},
+      // Bytes just beside the digits and the colon, and one with its high bit.
+      {"24.05.2019\t14:0/:27\trest", false},
+      {"24.05.2019\t14:03:2:\trest", false},
+      {"24.05.2019\t14;03:27\trest", false},
+      {"24.05.2019\t14:03:2\xB9\trest", false},
+      {"24.05.2019\t14:03:27,12:\trest", true, at_1403, 12},
+      {"24.05.2019\t14:03:27,1/0\trest", true, at_1403, 1},
+      {"24.05.2019\t14:03:27,\xB9" "20\trest", true, at_1403, 0},
+      {"24.05.2019\t14:03:27,120\x89\trest", true, at_1403, 120},
+      {"24.05.2019\t14:03:27,120\x08rest", false},
   };
   // Alone, and after an entry of the same day, whose date a line may reuse.
   for (const char* before : {"", "24.05.2019\t00:00:00\tbefore\r\n"}) {
