@@ -144,7 +144,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
     if (groups != nullptr) {
       // The time and the sub-second number, without the cursor's index.
-      const MergeTree::Key stamp = tree.keys[static_cast<std::size_t>(index)] >> 32;
+      const MergeTree::Key stamp = WinnerStamp(tree);
       if (!first && stamp < lastStamp) groups->Break();
       // The bytes WriteLine writes below: the name and a TAB, the line, CR LF.
       const std::size_t bytes = (cursor.namedLines ? 0 : cursor.systemName.size() + 1) + cursor.line.size() + 2;

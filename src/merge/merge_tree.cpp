@@ -18,30 +18,25 @@ MergeTree::Key KeyOf(const SourceCursor& cursor, uint32_t index) {
 
 void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
   const std::size_t n = cursors.size();
-  tree.keys.resize(n);
-  for (std::size_t i = 0; i < n; ++i) tree.keys[i] = KeyOf(cursors[i], static_cast<uint32_t>(i));
   tree.loser.assign(n, 0);
   tree.winner = 0;
-  if (n <= 1) return;
+  if (n == 0) return;
   // Leaves sit at nodes n..2n-1; each internal node keeps the loser of its
   // match and passes the winner up.
-  std::vector<uint32_t> winners(2 * n);
-  for (std::size_t i = 0; i < n; ++i) winners[n + i] = static_cast<uint32_t>(i);
+  std::vector<MergeTree::Key> winners(2 * n);
+  for (std::size_t i = 0; i < n; ++i) winners[n + i] = KeyOf(cursors[i], static_cast<uint32_t>(i));
   for (std::size_t node = n - 1; node >= 1; --node) {
-    const uint32_t a = winners[2 * node];
-    const uint32_t b = winners[2 * node + 1];
-    const bool aFirst = tree.keys[a] < tree.keys[b];
-    winners[node] = aFirst ? a : b;
-    tree.loser[node] = aFirst ? b : a;
+    const MergeTree::Key a = winners[2 * node];
+    const MergeTree::Key b = winners[2 * node + 1];
+    winners[node] = a < b ? a : b;
+    tree.loser[node] = a < b ? b : a;
   }
   tree.winner = winners[1];
 }
 
 void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
   const std::size_t n = cursors.size();
-  MergeTree::Key winnerKey = KeyOf(cursors[index], index);
-  tree.keys[index] = winnerKey;
-  uint32_t winner = index;
+  MergeTree::Key winner = KeyOf(cursors[index], index);
   // Among few sources one often wins several times in a row and a jump is
   // predicted well; among many, each match is a coin toss, and choosing with
   // masks beats a mispredicted jump (compilers turn a plain choice between
@@ -49,35 +44,30 @@ void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uin
   constexpr std::size_t kFewSources = 64;
   if (n <= kFewSources) {
     for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
-      const uint32_t other = tree.loser[node];
-      const MergeTree::Key otherKey = tree.keys[other];
-      if (otherKey < winnerKey) {
+      const MergeTree::Key other = tree.loser[node];
+      if (other < winner) {
         tree.loser[node] = winner;
         winner = other;
-        winnerKey = otherKey;
       }
     }
   } else {
     for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
-      const uint32_t other = tree.loser[node];
-      const MergeTree::Key otherKey = tree.keys[other];
-      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(otherKey < winnerKey);
-      const uint32_t take32 = static_cast<uint32_t>(take);
-      tree.loser[node] = (winner & take32) | (other & ~take32);
-      winner = (other & take32) | (winner & ~take32);
+      const MergeTree::Key other = tree.loser[node];
+      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(other < winner);
       const MergeTree::Key take128 = (MergeTree::Key{take} << 64) | take;
-      winnerKey = (otherKey & take128) | (winnerKey & ~take128);
+      tree.loser[node] = (winner & take128) | (other & ~take128);
+      winner = (other & take128) | (winner & ~take128);
     }
   }
   tree.winner = winner;
 }
 
 bool MergeTreeWinner(const MergeTree& tree, int& index) {
-  if (tree.keys.empty() || static_cast<uint64_t>(tree.keys[tree.winner] >> 64) == kNoEntry) {
+  if (tree.loser.empty() || static_cast<uint64_t>(tree.winner >> 64) == kNoEntry) {
     index = -1;
     return false;
   }
-  index = static_cast<int>(tree.winner);
+  index = static_cast<int>(static_cast<uint32_t>(tree.winner));
   return true;
 }
 

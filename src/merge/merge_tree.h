@@ -14,11 +14,13 @@ namespace vintrel {
 /// index) in O(log n) per entry instead of a scan over every cursor.
 struct MergeTree {
   // The whole order in one number: packed EntryTime (all ones when the cursor
-  // holds no entry), subSecond, cursor index; one compare, no branches.
+  // holds no entry), subSecond, cursor index in the low 32 bits; one compare,
+  // no branches.
   using Key = Uint128;
-  std::vector<Key> keys;        // per cursor, as last seen
-  std::vector<uint32_t> loser;  // internal nodes 1..n-1; node 0 unused
-  uint32_t winner = 0;
+  // Internal nodes 1..n-1 (node 0 unused), each with the key of the loser of
+  // its match: a match reads one node, not a node and then a cursor's key.
+  std::vector<Key> loser;
+  Key winner = 0;
 };
 
 /// Builds the tree from the cursors' current entries.
@@ -29,5 +31,9 @@ void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uin
 
 /// The earliest cursor; false, with `index` -1, when none holds an entry.
 bool MergeTreeWinner(const MergeTree& tree, int& index);
+
+/// The winner's time and sub-second number, without its index: equal for
+/// entries of the same time stamp.
+inline MergeTree::Key WinnerStamp(const MergeTree& tree) { return tree.winner >> 32; }
 
 }  // namespace vintrel
