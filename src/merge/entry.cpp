@@ -46,7 +46,7 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return ((a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
-// Loads `size` bytes at `p` as a little-endian number: byte i at bits 8i.
+// The bytes at `p` as a little-endian number: byte i at bits 8i.
 template <typename Word>
 VINTREL_ALWAYS_INLINE Word LoadLittle(const char* p) {
   Word word = 0;

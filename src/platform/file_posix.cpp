@@ -382,7 +382,7 @@ bool WritesSpansAtOnce() { return true; }
 bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode) {
   constexpr std::size_t kMaxVectors = 64;
   iovec vectors[kMaxVectors];
-  std::size_t next = 0;   // the first span not yet in `vectors`
+  std::size_t next = 0;  // the first span not yet in `vectors`
   std::size_t filled = 0;
   std::size_t first = 0;  // the first vector not yet written
   while (next < count || first < filled) {
@@ -395,7 +395,8 @@ bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std
       ++next;
     }
     if (first == filled) continue;
-    const ssize_t wrote = pwritev(Fd(handle), vectors + first, static_cast<int>(filled - first), static_cast<off_t>(offset));
+    const ssize_t wrote =
+        pwritev(Fd(handle), vectors + first, static_cast<int>(filled - first), static_cast<off_t>(offset));
     if (wrote < 0) {
       if (errno == EINTR) continue;
       errorCode = errno;

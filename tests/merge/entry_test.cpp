@@ -90,7 +90,7 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
       {"24.05.2019\t14:03:2\xB9\trest", false},
       {"24.05.2019\t14:03:27,12:\trest", true, at_1403, 12},
       {"24.05.2019\t14:03:27,1/0\trest", true, at_1403, 1},
-      {"24.05.2019\t14:03:27,\xB9" "20\trest", true, at_1403, 0},
+      {"24.05.2019\t14:03:27,\xB9\x32\x30\trest", true, at_1403, 0},  // "\xB9" "20"
       {"24.05.2019\t14:03:27,120\x89\trest", true, at_1403, 120},
       {"24.05.2019\t14:03:27,120\x08rest", false},
   };

@@ -86,7 +86,9 @@ TEST(WriteSpansTest, WritesEverySpanInOrderAtTheOffset) {
   OwnedFile file(handle);
   // More spans than one call of the system takes, empty ones among them.
   std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(i % 9 == 4 ? std::string() : std::string(static_cast<std::size_t>(i % 50 + 1), static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 300; ++i)
+    texts.push_back(i % 9 == 4 ? std::string()
+                               : std::string(static_cast<std::size_t>(i % 50 + 1), static_cast<char>('a' + i % 26)));
   std::vector<ByteSpan> spans;
   std::string expected = "head";
   for (const std::string& text : texts) {
