@@ -668,7 +668,9 @@ void RunScan(DuplicateScan& scan) {
       scan.repeated = std::move(engine.repeated);
     }
   } catch (const std::bad_alloc&) {
-    // The duplicate removal does the work itself later.
+    // The duplicate removal does the work itself later. The piece whose runs
+    // the reduced file may still hold is gone with the scan.
+    scan.reduced.DropBorrowed();
   }
   scan.groups.Stop();
   if (!complete) DropTap(scan.tap);

@@ -86,9 +86,10 @@ class TextFile {
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text) { writer_.WriteLine(text); }
 
-  /// See TextWriter::WriteBorrowed and ReleaseBorrowed.
+  /// See TextWriter::WriteBorrowed, ReleaseBorrowed and DropBorrowed.
   void WriteBorrowed(std::string_view bytes) { writer_.WriteBorrowed(bytes); }
   void ReleaseBorrowed() { writer_.ReleaseBorrowed(); }
+  void DropBorrowed() { writer_.DropBorrowed(); }
 
   /// See TextWriter::WriteLine.
   void WriteLine(std::string_view firstField, std::string_view rest) { writer_.WriteLine(firstField, rest); }

@@ -152,6 +152,16 @@ void TextWriter::Borrow(std::string_view bytes) {
   borrowed_ += bytes.size();
 }
 
+void TextWriter::DropBorrowed() {
+  if (spans_.empty()) return;
+  // What stands in the buffer from the first span on is dropped as well: the
+  // spans' order is lost with them.
+  end_ = static_cast<std::size_t>(spans_.front().data == buffer_.get() ? spans_.front().size : 0);
+  spans_.clear();
+  spanned_ = 0;
+  borrowed_ = 0;
+}
+
 // Writes the spans and the buffer's bytes after them, here and now: the
 // borrowed bytes are the caller's only until it goes on.
 void TextWriter::WriteSpans() {

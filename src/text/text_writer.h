@@ -47,6 +47,11 @@ class TextWriter {
     if (!spans_.empty()) WriteSpans();
   }
 
+  /// Forgets the bytes that WriteBorrowed left standing in memory that is
+  /// gone, and all written after the first of them: for a file that is to be
+  /// thrown away, as it now misses them.
+  void DropBorrowed();
+
   /// Writes `text`, which holds no LF, and then CR LF.
   void WriteLine(std::string_view text) {
     if (!buffer_ || error_ != 0) return;

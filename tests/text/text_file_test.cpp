@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,20 @@ TEST(TextFileWriteTest, BorrowedBytesStandInOrderWithTheRest) {
   EXPECT_EQ(file.Written(), expected.size());
   ASSERT_TRUE(file.Close()) << file.Error();
   EXPECT_EQ(ReadFile(path), expected);
+
+  // Bytes whose memory went before they were written are dropped, with all
+  // written after them, and never read.
+  ASSERT_TRUE(file.OpenForWriting(path, failure)) << Describe(failure);
+  file.WriteLine("kept");
+  auto gone = std::make_unique<std::string>(3000, 'g');
+  file.WriteBorrowed(*gone);
+  file.WriteLine("dropped");
+  gone.reset();
+  file.DropBorrowed();
+  file.WriteLine("after");
+  EXPECT_EQ(file.Written(), 13u);
+  ASSERT_TRUE(file.Close()) << file.Error();
+  EXPECT_EQ(ReadFile(path), "kept\r\nafter\r\n");
 }
 
 TEST(TextFileOpenTest, FailuresNameTheirCause) {
