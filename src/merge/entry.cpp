@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/compiler.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
@@ -211,18 +212,18 @@ SubSecond ParseSubSecond(std::string_view text) {
   return static_cast<SubSecond>(ParseDecimal(text));
 }
 
-bool ReadNextEntry(SourceCursor& cursor) {
-  if (!cursor.file.IsOpen()) {
-    Exhaust(cursor);
-    return false;
-  }
-  const DateConventions& conventions = cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions();
+// Any line but one of the usual shape: kept out of the loop that reads those.
+VINTREL_NOINLINE bool RecognizeOtherEntry(SourceCursor& cursor, std::string_view line) {
+  return RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions());
+}
 
+bool ReadNextEntry(SourceCursor& cursor) {
+  // A cursor not open reads no line and is exhausted below.
   std::string_view line;
   while (cursor.file.NextLine(line)) {
     std::string_view logged = line;
     if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
-    if (!RecognizeUsualEntry(cursor, logged) && !RecognizeEntry(cursor, logged, conventions)) {
+    if (!RecognizeUsualEntry(cursor, logged) && !RecognizeOtherEntry(cursor, logged)) {
       if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
       continue;
     }

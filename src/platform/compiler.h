@@ -12,6 +12,10 @@ using Uint128 = __uint128_t;
 /// compiler would otherwise call.
 #define VINTREL_ALWAYS_INLINE inline __attribute__((always_inline))
 
+/// Never inlined: the rare path of a loop of every line, which would
+/// otherwise make the loop save and restore registers on each call.
+#define VINTREL_NOINLINE __attribute__((noinline))
+
 /// Starts loading the cache line at `address` for a read soon after.
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 
