@@ -229,18 +229,20 @@ TEST(TextFileWriteTest, BorrowedBytesStandInOrderWithTheRest) {
   EXPECT_EQ(ReadFile(path), expected);
 
   // Bytes whose memory went before they were written are dropped, with all
-  // written after them, and never read.
+  // written after them, and never read; where they were copied, they stay.
   ASSERT_TRUE(file.OpenForWriting(path, failure)) << Describe(failure);
   file.WriteLine("kept");
   auto gone = std::make_unique<std::string>(3000, 'g');
   file.WriteBorrowed(*gone);
   file.WriteLine("dropped");
+  const std::string copied = "kept\r\n" + *gone + "dropped\r\n";
   gone.reset();
   file.DropBorrowed();
   file.WriteLine("after");
-  EXPECT_EQ(file.Written(), 13u);
+  const std::string left = (platform::WritesSpansAtOnce() ? "kept\r\n" : copied) + "after\r\n";
+  EXPECT_EQ(file.Written(), left.size());
   ASSERT_TRUE(file.Close()) << file.Error();
-  EXPECT_EQ(ReadFile(path), "kept\r\nafter\r\n");
+  EXPECT_EQ(ReadFile(path), left);
 }
 
 TEST(TextFileOpenTest, FailuresNameTheirCause) {
