@@ -26,9 +26,7 @@ void TextWriter::Start(platform::FileHandle handle, std::size_t bufferSize) {
   tap_ = nullptr;
   behind_.reset();
   borrows_ = platform::WritesSpansAtOnce();
-  spans_.clear();
-  spanned_ = 0;
-  borrowed_ = 0;
+  ForgetSpans();
 }
 
 void TextWriter::AttachTap(ByteTap& tap) {
@@ -90,9 +88,7 @@ void TextWriter::WriteLine(std::string_view firstField, std::string_view rest) {
 bool TextWriter::Finish() {
   if (!buffer_) return error_ == 0;
   if (error_ == 0) Flush(true);
-  spans_.clear();
-  spanned_ = 0;
-  borrowed_ = 0;
+  ForgetSpans();
   if (behind_) {
     const int error = behind_->Stop();
     if (error_ == 0) error_ = error;
@@ -154,9 +150,13 @@ void TextWriter::Borrow(std::string_view bytes) {
 
 void TextWriter::DropBorrowed() {
   if (spans_.empty()) return;
-  // What stands in the buffer from the first span on is dropped as well: the
-  // spans' order is lost with them.
-  end_ = static_cast<std::size_t>(spans_.front().data == buffer_.get() ? spans_.front().size : 0);
+  // The buffer keeps what was written before the first borrowed bytes; what
+  // came after them would now stand in their place.
+  end_ = spans_.front().data == buffer_.get() ? spans_.front().size : 0;
+  ForgetSpans();
+}
+
+void TextWriter::ForgetSpans() {
   spans_.clear();
   spanned_ = 0;
   borrowed_ = 0;
@@ -172,9 +172,7 @@ void TextWriter::WriteSpans() {
   }
   position_ += end_ + borrowed_;
   end_ = 0;
-  spans_.clear();
-  spanned_ = 0;
-  borrowed_ = 0;
+  ForgetSpans();
 }
 
 // Hands the filled buffer on for writing and takes an empty one. The last

@@ -99,6 +99,7 @@ class TextWriter {
   void Put(const char* data, std::size_t size);
   void Borrow(std::string_view bytes);
   void WriteSpans();
+  void ForgetSpans();
   void Flush(bool last);
   void WriteNow();
 
