@@ -358,21 +358,28 @@ bool FileSize(FileHandle handle, uint64_t& size) {
   return true;
 }
 
+// Calls `write` (one pwrite-like call) again while a signal interrupts it.
+// The count written, or 0 with `errorCode` set: no progress and no reason
+// given counts as a full device.
+template <typename Write>
+std::size_t WriteSome(Write&& write, int& errorCode) {
+  for (;;) {
+    const ssize_t wrote = write();
+    if (wrote > 0) return static_cast<std::size_t>(wrote);
+    if (wrote < 0 && errno == EINTR) continue;
+    errorCode = wrote < 0 ? errno : ENOSPC;
+    return 0;
+  }
+}
+
 bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode) {
   while (size > 0) {
-    const ssize_t count = pwrite(Fd(handle), data, size, static_cast<off_t>(offset));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      errorCode = errno;
-      return false;
-    }
-    if (count == 0) {  // no progress and no reason given: treat as a full device
-      errorCode = ENOSPC;
-      return false;
-    }
+    const std::size_t count =
+        WriteSome([&] { return pwrite(Fd(handle), data, size, static_cast<off_t>(offset)); }, errorCode);
+    if (count == 0) return false;
     data += count;
-    size -= static_cast<std::size_t>(count);
-    offset += static_cast<uint64_t>(count);
+    size -= count;
+    offset += count;
   }
   return true;
 }
@@ -395,20 +402,15 @@ bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std
       ++next;
     }
     if (first == filled) continue;
-    const ssize_t wrote =
-        pwritev(Fd(handle), vectors + first, static_cast<int>(filled - first), static_cast<off_t>(offset));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      errorCode = errno;
-      return false;
-    }
-    if (wrote == 0) {  // no progress and no reason given: treat as a full device
-      errorCode = ENOSPC;
-      return false;
-    }
-    offset += static_cast<uint64_t>(wrote);
+    const std::size_t wrote = WriteSome(
+        [&] {
+          return pwritev(Fd(handle), vectors + first, static_cast<int>(filled - first), static_cast<off_t>(offset));
+        },
+        errorCode);
+    if (wrote == 0) return false;
+    offset += wrote;
     // A short write leaves the rest of the vectors for the next call.
-    auto left = static_cast<std::size_t>(wrote);
+    std::size_t left = wrote;
     while (first < filled && left >= vectors[first].iov_len) left -= vectors[first++].iov_len;
     if (left > 0) {
       vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
