@@ -19,7 +19,8 @@ constexpr std::size_t kMaxSourceBuffer = 256 << 10;
 // Whether two lines of equal trimmed text, each behind its system's name,
 // are sure to carry the same time stamp: so when every name is a text of its
 // own between the line's start and the first TAB, untouched by trimming and
-// by the line ends. A merged file read again holds names of any kind.
+// by the line ends. A merged file read again holds names of any kind. The
+// marked lines then hold no end mark either: the lines themselves never do.
 bool NamesKeepGroups(const std::vector<SourceCursor>& cursors) {
   for (const SourceCursor& cursor : cursors) {
     if (cursor.namedLines) return false;

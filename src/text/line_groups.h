@@ -14,7 +14,8 @@ namespace vintrel {
 /// that line on.
 ///
 /// With its mark goes the line's length in the file, line end included, so
-/// that the reader need not search where the line ends.
+/// that the reader need not search where the line ends, nor whether an end
+/// mark (Ctrl-Z) cuts it: a marked line holds none.
 ///
 /// The writer marks each line before writing its bytes; the reader takes the
 /// mark of a line only once the first of the line's bytes reached it through

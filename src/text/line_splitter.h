@@ -51,21 +51,20 @@ struct LineSplitter {
 /// wait for the next piece or for FinishLines. `lineBytes()`, asked once a
 /// line when its first byte is at hand, may tell how many bytes the line has,
 /// LF included, where its writer knows; 0 has its end searched for (and so
-/// has a line whose told end is no LF). False as soon as `onLine` is. Views
-/// into the piece last as long as the piece.
+/// has a line whose told end is no LF). A told line holds no end mark (its
+/// writer knows that too), so the piece is searched for one only from the
+/// first line that is not told. False as soon as `onLine` is. Views into the
+/// piece last as long as the piece.
 template <typename LineBytes, typename OnLine>
 bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, LineBytes&& lineBytes, OnLine&& onLine) {
   if (splitter.ended) size = 0;
-  if (const void* mark = size == 0 ? nullptr : std::memchr(data, kEndOfFileMark, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
-    splitter.ended = true;
-  }
   const uint64_t base = splitter.position;
   splitter.piece = std::string_view(data, size);
   splitter.pieceStart = base;
   splitter.position += size;
   const char* p = data;
-  const char* const end = data + size;
+  const char* end = data + size;
+  bool markSought = false;
   while (p < end) {
     const std::size_t held = splitter.carry.size();
     const std::size_t known = held == 0 ? lineBytes() : splitter.carryBytes;
@@ -79,7 +78,19 @@ bool SplitLines(LineSplitter& splitter, const char* data, std::size_t size, Line
         lf = p + rest - 1;
       }
     }
-    if (lf == nullptr && laterEnd == 0) lf = FindLineEnd(p, end);
+    if (lf == nullptr && laterEnd == 0) {
+      if (!markSought) {
+        markSought = true;
+        if (const void* mark = std::memchr(p, kEndOfFileMark, static_cast<std::size_t>(end - p))) {
+          end = static_cast<const char*>(mark);
+          size = static_cast<std::size_t>(end - data);
+          splitter.piece = std::string_view(data, size);
+          splitter.position = base + size;
+          splitter.ended = true;
+        }
+      }
+      lf = FindLineEnd(p, end);
+    }
     if (lf == nullptr) {
       if (held == 0) splitter.carryStart = base + static_cast<uint64_t>(p - data);
       splitter.carry.append(p, end);

@@ -89,6 +89,45 @@ TEST(LineSplitterTest, SplitsAsReadLineDoesWhereverThePiecesEnd) {
   }
 }
 
+// Lines whose lengths a writer tells, then lines it does not: an end mark
+// among the latter ends the text, wherever the pieces end.
+TEST(LineSplitterTest, SearchesForTheEndMarkFromTheFirstLineNotTold) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::size_t> told;  // one a line asked, then 0
+    std::vector<Line> lines;
+    uint64_t position;  // where the text ends
+  };
+  const std::vector<Row> rows = {
+      {"one\r\ntwo\nthree\x1A" "four\nfive\n", {5, 4}, {{"one", 0}, {"two", 5}, {"three", 9}}, 14},
+      {"one\r\ntwo\n\x1A" "after\n", {5, 4}, {{"one", 0}, {"two", 5}}, 9},
+      {"one\ntwo\n", {4, 4}, {{"one", 0}, {"two", 4}}, 8},
+      // A told end that is no LF has the line's end searched for, and the mark.
+      {"one\ntwo\x1A\n", {3}, {{"one", 0}, {"two", 4}}, 7},
+      {"\x1A" "one\n", {}, {}, 0},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    for (std::size_t piece = 1; piece <= row.bytes.size() + 1; ++piece) {
+      LineSplitter splitter;
+      std::vector<Line> lines;
+      std::size_t asked = 0;
+      const auto lineBytes = [&] { return asked < row.told.size() ? row.told[asked++] : std::size_t{0}; };
+      const auto keep = [&](std::string_view text, uint64_t start) {
+        lines.push_back({std::string(text), start});
+        return true;
+      };
+      for (std::size_t at = 0; at < row.bytes.size(); at += piece) {
+        const std::string part = row.bytes.substr(at, piece);
+        EXPECT_TRUE(SplitLines(splitter, part.data(), part.size(), lineBytes, keep));
+      }
+      EXPECT_TRUE(FinishLines(splitter, keep));
+      EXPECT_EQ(lines, row.lines) << "row " << i << ", pieces of " << piece;
+      EXPECT_EQ(splitter.position, row.position) << "row " << i << ", pieces of " << piece;
+    }
+  }
+}
+
 TEST(LineSplitterTest, StopsWhereTheReceiverDoes) {
   LineSplitter splitter;
   std::vector<std::string> lines;
