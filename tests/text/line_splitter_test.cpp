@@ -99,12 +99,24 @@ TEST(LineSplitterTest, SearchesForTheEndMarkFromTheFirstLineNotTold) {
     uint64_t position;  // where the text ends
   };
   const std::vector<Row> rows = {
-      {"one\r\ntwo\nthree\x1A" "four\nfive\n", {5, 4}, {{"one", 0}, {"two", 5}, {"three", 9}}, 14},
-      {"one\r\ntwo\n\x1A" "after\n", {5, 4}, {{"one", 0}, {"two", 5}}, 9},
+      {"one\r\ntwo\nthree\x1A"
+       "four\nfive\n",
+       {5, 4},
+       {{"one", 0}, {"two", 5}, {"three", 9}},
+       14},
+      {"one\r\ntwo\n\x1A"
+       "after\n",
+       {5, 4},
+       {{"one", 0}, {"two", 5}},
+       9},
       {"one\ntwo\n", {4, 4}, {{"one", 0}, {"two", 4}}, 8},
       // A told end that is no LF has the line's end searched for, and the mark.
       {"one\ntwo\x1A\n", {3}, {{"one", 0}, {"two", 4}}, 7},
-      {"\x1A" "one\n", {}, {}, 0},
+      {"\x1A"
+       "one\n",
+       {},
+       {},
+       0},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
