@@ -7,14 +7,15 @@ namespace vintrel {
 
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
-                ByteTap* tap, const std::string& earlierResult, std::string_view filterDate, LineGroups* groups) {
+                ByteTap* tap, const std::vector<EarlierResult>& earlier, std::string_view filterDate,
+                LineGroups* groups) {
   Say(kMergeStep);
   outcomes.assign(sourceList.size(), SourceOutcome{});
   FileMerge merge;
   merge.ExpectDay(filterDate);
   std::vector<FileFailure> failures;
   const MergeOpening opening =
-      merge.Open(logfileNameType, sourceList, outputPath, access, tap, failures, earlierResult, groups);
+      merge.Open(logfileNameType, sourceList, outputPath, access, tap, failures, earlier, groups);
   SayFailures(failures);
   if (opening == MergeOpening::kNoSources) SayNoLogfiles();
   if (opening != MergeOpening::kOpen) return false;

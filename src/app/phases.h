@@ -19,13 +19,14 @@ struct ByteTap;
 /// errors. False when the list is empty ("No logfiles to merge found!"), no
 /// source can be opened, the output cannot be created, or an error lost
 /// entries. `outcomes` receives one per source; `tap`, when given, is fed
-/// every byte of the merged file. `earlierResult`, when not empty, is the
-/// day's earlier merged file whose other systems' entries are carried over;
-/// `filterDate`, the day that dates which read both ways are read near;
-/// `groups`, when given, learns how the lines group by time stamp.
+/// every byte of the merged file. `earlier` are the day's earlier results
+/// whose entries the sources no longer hold are carried over; `filterDate`,
+/// the day that dates which read both ways are read near; `groups`, when
+/// given, learns how the lines group by time stamp. The file at `outputPath`
+/// is replaced only by a whole merged file.
 bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                 const std::string& outputPath, const platform::FileAccess& access, std::vector<SourceOutcome>& outcomes,
-                ByteTap* tap = nullptr, const std::string& earlierResult = std::string(),
+                ByteTap* tap = nullptr, const std::vector<EarlierResult>& earlier = {},
                 std::string_view filterDate = std::string_view(), LineGroups* groups = nullptr);
 
 /// Moves the file at `outputPath` to its backup and writes at `outputPath`

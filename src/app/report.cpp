@@ -44,6 +44,8 @@ void SayNoLogfiles() { SayError("No logfiles to merge found!"); }
 
 void SayRenameFailed() { SayError("Renaming file failed!"); }
 
+void SayOutOfMemory() { SayError("Not enough memory to go on!"); }
+
 void SayWaitingForAnotherRun(const std::string& folder) { Say("-> Waiting for another run on " + folder + "..."); }
 
 void SayNoHold(const std::string& folder, int errorCode) {

@@ -39,6 +39,9 @@ void SayNoLogfiles();
 /// "Renaming file failed!", on standard error.
 void SayRenameFailed();
 
+/// "Not enough memory to go on!", on standard error.
+void SayOutOfMemory();
+
 /// "-> Waiting for another run on <folder>...", on standard output.
 void SayWaitingForAnotherRun(const std::string& folder);
 

@@ -1,6 +1,8 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "discovery/search.h"
 #include "merge/earlier_result.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -24,12 +27,12 @@ namespace {
 
 // Waits, telling so, while another run holds the folder; a folder that cannot
 // be held at all is told too, and the run goes on without.
-platform::FolderHold HoldOutputFolder(const std::string& folder) {
+platform::FolderHold HoldFolder(const std::string& folder) {
   platform::FolderHold hold;
   int errorCode = 0;
   switch (platform::TryHoldFolder(folder, hold, errorCode)) {
     case platform::HoldStatus::kHeld:
-    case platform::HoldStatus::kMissing:  // the merge tells that the output cannot be written
+    case platform::HoldStatus::kMissing:  // the search or the merge tells what is missing
       break;
     case platform::HoldStatus::kBusy:
       SayWaitingForAnotherRun(folder);
@@ -40,19 +43,27 @@ platform::FolderHold HoldOutputFolder(const std::string& folder) {
   return hold;
 }
 
-// A rerun of the day, after /delsource took the logs that an earlier run
-// merged, must not lose what only the earlier result still holds. Its
-// merged form is read during the merge; kept as the backup, it stays until
-// the new merged file takes its place.
-std::string EarlierResultToCarry(const RunState& state) {
-  if (!platform::FileExists(state.outputPath)) return std::string();
-  const std::string backup = BackupPath(state.outputPath);
-  const bool backedUp = platform::FileExists(backup);
-  if (!IsResultOfTheDay(state.outputPath, backedUp ? backup : state.outputPath, state.filterDate)) {
-    return std::string();
+// Holds each folder once, however spelt, in the order of their identities:
+// two runs that need the same two folders take them in the same order, so
+// neither can hold one while it waits for the other.
+std::vector<platform::FolderHold> HoldFolders(const std::vector<std::string>& folders) {
+  struct Named {
+    platform::FolderId id;
+    const std::string* folder;
+  };
+  std::vector<Named> named;
+  for (const std::string& folder : folders) {
+    platform::FolderId id;
+    const bool known = platform::GetFolderId(folder, id);
+    if (known && std::any_of(named.begin(), named.end(), [&](const Named& other) { return other.id == id; })) continue;
+    named.push_back(Named{known ? id : platform::FolderId{}, &folder});
   }
-  if (!backedUp && !platform::RenameReplacing(state.outputPath, backup)) return std::string();
-  return backup;
+  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.index < b.id.index;
+  });
+  std::vector<platform::FolderHold> holds;
+  for (const Named& one : named) holds.push_back(HoldFolder(*one.folder));
+  return holds;
 }
 
 bool IsVersionRequest(const std::string& arg) { return arg == "--version" || arg == "-V"; }
@@ -67,6 +78,59 @@ bool MissedSomething(const RunState& state) {
     if (i >= state.outcomes.size() || !state.outcomes[i].readWhole) return true;
   }
   return false;
+}
+
+// The search, the merge and the duplicate removal, with the result they give.
+void MergeAndReduce(RunState& state, const ScanMemory& limits, const std::string& outputFolder) {
+  // The merge holds every source open at once.
+  platform::RaiseOpenFileLimit();
+  const SearchReport searched = SearchFiles(state.baseFolder, state.filterDate, state.sourceList);
+  for (std::size_t i = 0; i < searched.foldersEntered; ++i) Say(kSearchStep);
+  SayFailures(searched.failures);
+  state.foldersMissed = searched.missedBelow;
+  // The output of an earlier run of the day may match the search; merging
+  // it into itself would empty it.
+  const std::string backupPath = BackupPath(state.outputPath);
+  LeaveOutFiles(state.sourceList, {state.outputPath, backupPath});
+  // A rerun of the day, after /delsource took the logs that an earlier run
+  // merged, must not lose what only the earlier result still holds.
+  const std::vector<EarlierResult> earlier =
+      state.sourceList.empty() ? std::vector<EarlierResult>()
+                               : EarlierResultsOfTheDay(state.outputPath, backupPath, state.filterDate);
+  // The result may be read by no one who may not read every file it holds.
+  platform::FileAccess access;
+  uint64_t expectedBytes = 0;
+  for (const std::string& source : state.sourceList) {
+    platform::NarrowAccess(access, source);
+    expectedBytes += platform::FileSizeAt(source);
+  }
+  for (const EarlierResult& result : earlier) {
+    platform::NarrowAccess(access, result.path);
+    expectedBytes += platform::FileSizeAt(result.path);
+  }
+  // The repeated lines are found, and the reduced file written, while the
+  // merge writes, on the other processor; the duplicate removal then only
+  // names the files.
+  // Past its memory, the search for repeats parts the lines into scratch
+  // files beside the output.
+  ScanMemory memory = limits;
+  memory.folder = outputFolder;
+  memory.access = access;
+  DuplicateScan scan;
+  scan.memory = memory;
+  StartDuplicateScan(scan, expectedBytes, outputFolder, access);
+  const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
+                                 &scan.tap, earlier, state.filterDate, &scan.groups);
+  FinishDuplicateScan(scan);
+  if (!merged) {
+    state.runResult = kRunMergeFailed;
+    return;
+  }
+  // From here the merged file stands whole at the output, and then at the
+  // backup: running out of memory fails the removal, not the merge.
+  state.runResult = kRunDedupFailed;
+  if (!SkipDuplicateLines(state.outputPath, &scan, memory)) return;
+  state.runResult = MissedSomething(state) ? kRunPartialMerge : kRunSuccess;
 }
 
 }  // namespace
@@ -111,62 +175,32 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
   }
   state.logfileNameType = ParseLogfileNameType(args[2]);
 
-  platform::FolderHold hold;
+  std::vector<platform::FolderHold> holds;
   if (!NormalizeFolder(state.baseFolder)) {
     state.runResult = kRunBaseFolderEmpty;
   } else {
     state.outputPath =
         IsFullPath(state.outputFileName) ? state.outputFileName : state.baseFolder + state.outputFileName;
-    // Runs that write into one folder take turns, from the search to the
-    // deletion of the sources: a run that began between another's merge and
-    // its duplicate removal would have it back up the reduced file, and one
-    // that searched while another deleted would overwrite the other's result
-    // with a part of the day.
+    // Runs over one base folder, and runs that write into one folder, take
+    // turns, from the search to the deletion of the sources: two runs with
+    // /delsource over one tree would each merge what the other holds and
+    // delete it, and a run that began between another's merge and its
+    // duplicate removal would have it back up the reduced file.
     const std::string outputFolder(FolderOf(state.outputPath));
-    hold = HoldOutputFolder(outputFolder);
-    // The merge holds every source open at once.
-    platform::RaiseOpenFileLimit();
-    const SearchReport searched = SearchFiles(state.baseFolder, state.filterDate, state.sourceList);
-    for (std::size_t i = 0; i < searched.foldersEntered; ++i) Say(kSearchStep);
-    SayFailures(searched.failures);
-    state.foldersMissed = searched.missedBelow;
-    // The output of an earlier run of the day may match the search; merging
-    // it into itself would empty it.
-    LeaveOutFiles(state.sourceList, {state.outputPath, BackupPath(state.outputPath)});
-    const std::string earlierResult = state.sourceList.empty() ? std::string() : EarlierResultToCarry(state);
-    // The result may be read by no one who may not read every source.
-    platform::FileAccess access;
-    uint64_t expectedBytes = 0;
-    for (const std::string& source : state.sourceList) {
-      platform::NarrowAccess(access, source);
-      expectedBytes += platform::FileSizeAt(source);
-    }
-    if (!earlierResult.empty()) expectedBytes += platform::FileSizeAt(earlierResult);
-    // The repeated lines are found, and the reduced file written, while the
-    // merge writes, on the other processor; the duplicate removal then only
-    // names the files.
-    // Past its memory, the search for repeats parts the lines into scratch
-    // files beside the output.
-    memory.folder = outputFolder;
-    memory.access = access;
-    DuplicateScan scan;
-    scan.memory = memory;
-    StartDuplicateScan(scan, expectedBytes, outputFolder, access);
-    const bool merged = MergeFiles(state.logfileNameType, state.sourceList, state.outputPath, access, state.outcomes,
-                                   &scan.tap, earlierResult, state.filterDate, &scan.groups);
-    FinishDuplicateScan(scan);
-    if (!merged) {
-      state.runResult = kRunMergeFailed;
-    } else if (!SkipDuplicateLines(state.outputPath, &scan, memory)) {
-      state.runResult = kRunDedupFailed;
-    } else if (MissedSomething(state)) {
-      state.runResult = kRunPartialMerge;
+    holds = HoldFolders({state.baseFolder, outputFolder});
+    try {
+      MergeAndReduce(state, memory, outputFolder);
+    } catch (const std::bad_alloc&) {
+      // Nothing at the output changes before the merged file is whole.
+      SayOutOfMemory();
+      if (state.runResult == kRunSuccess) state.runResult = kRunMergeFailed;
+      state.outcomes.clear();
     }
   }
 
   DeleteSourcesWhenAsked(state);
   // Released before any wait for a key, so that no run waits on a person.
-  platform::ReleaseFolder(hold);
+  for (const platform::FolderHold hold : holds) platform::ReleaseFolder(hold);
   ReportRunOutcome(state, hooks);
   return state.runResult;
 }

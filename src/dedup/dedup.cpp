@@ -46,7 +46,8 @@ bool DuplicateRemoval::BackUp() {
 
 bool DuplicateRemoval::Open(std::vector<FileFailure>& failures) {
   if (scanned_ && scan_->reduced.IsOpen()) {
-    if (scan_->reduced.Name(outputPath_)) {
+    OpenFailure ignored;
+    if (scan_->reduced.Place(outputPath_, false, ignored)) {
       named_ = true;
       return true;
     }
@@ -65,8 +66,11 @@ bool DuplicateRemoval::OpenBoth(std::vector<FileFailure>& failures) {
   // The reduced file may be read by whoever may read the merged one.
   platform::FileAccess access;
   platform::NarrowAccess(access, backupPath_);
+  // A new file, put in place once whole: nothing at the output's name is
+  // written through.
   OpenFailure outputFailure;
-  if (!output_.OpenForWriting(outputPath_, outputFailure, access)) {
+  if (!output_.OpenNewForWriting(std::string(FolderOf(outputPath_)), kReducedFileTempName, outputPath_, outputFailure,
+                                 access)) {
     failures.push_back(std::move(outputFailure));
     backup_.Close();
     return false;
@@ -111,6 +115,14 @@ bool DuplicateRemoval::Write(std::vector<FileFailure>& failures) {
 bool DuplicateRemoval::Finish(std::vector<FileFailure>& failures) {
   TextFile& output = named_ ? scan_->reduced : output_;
   backup_.Close();
+  if (!named_ && !failed_) {
+    OpenFailure placeFailure;
+    if (!output_.Place(outputPath_, false, placeFailure)) {
+      failures.push_back(output_.Error() != 0 ? Failure(FileFailure::Kind::kWrite, outputPath_, output_.Error())
+                                              : std::move(placeFailure));
+      failed_ = true;
+    }
+  }
   // A file that already failed is told once.
   if (!output.Close() && !failed_) {
     failures.push_back(Failure(FileFailure::Kind::kWrite, outputPath_, output.Error()));

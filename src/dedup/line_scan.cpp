@@ -676,6 +676,7 @@ void RunScan(DuplicateScan& scan) {
   if (!complete) DropTap(scan.tap);
   if (scan.reduced.IsOpen() && (!complete || !scan.reduced.FinishWriting())) scan.reduced.Close();
   scan.complete = complete;
+  EndTapReading(scan.tap);
 }
 
 // Hands `onPiece(data, size)` the bytes of `input` as they stand in the file,
@@ -704,7 +705,8 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
   constexpr uint64_t kRoomFactor = 3;
   constexpr uint64_t kRoomExtra = 64 << 20;
   if (!reducedFolder.empty() && platform::FreeSpace(reducedFolder) >= expectedBytes * kRoomFactor + kRoomExtra) {
-    scan.reduced.OpenUnnamedForWriting(reducedFolder, access);
+    OpenFailure ignored;
+    scan.reduced.OpenNewForWriting(reducedFolder, kReducedFileTempName, reducedFolder, ignored, access);
   }
   try {
     scan.thread = std::thread(RunScan, std::ref(scan));
@@ -713,6 +715,7 @@ void StartDuplicateScan(DuplicateScan& scan, uint64_t expectedBytes, const std::
     scan.reduced.Close();
     scan.groups.Stop();
     DropTap(scan.tap);
+    EndTapReading(scan.tap);
   }
 }
 

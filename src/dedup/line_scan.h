@@ -15,6 +15,10 @@
 
 namespace vintrel {
 
+/// The name the reduced file bears in the output's folder while it is
+/// written, where it cannot be written without a name.
+inline constexpr std::string_view kReducedFileTempName = "~vintrel-reduced-file.tmp";
+
 /// What the search for repeated lines may take: memory for its index up to
 /// `limit`, and past that, scratch files in `folder`, where the lines are
 /// parted by hash and each part searched on its own.
@@ -41,9 +45,9 @@ struct DuplicateScan {
   uint64_t bytes = 0;              // bytes the file was written with
   uint64_t lines = 0;              // lines in the file, as ReadLine splits them
   std::vector<uint64_t> repeated;  // one bit per line: its trimmed text came before
-  // The reduced file itself, written as the repeats are found, without a
-  // name until the duplicate removal gives it the output's; closed (and so
-  // gone) when it could not be written whole.
+  // The reduced file itself, written as the repeats are found, as a new file
+  // that the duplicate removal puts in place at the output's name; closed
+  // (and so gone) when it could not be written whole.
   TextFile reduced;
 
   DuplicateScan() = default;

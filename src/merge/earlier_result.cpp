@@ -1,6 +1,5 @@
 #include "merge/earlier_result.h"
 
-#include "merge/entry.h"
 #include "merge/merge.h"
 #include "text/text_helpers.h"
 
@@ -12,25 +11,44 @@ namespace {
 // cost nothing beside the merge.
 constexpr int kEntriesLooked = 1000;
 
-bool BeginsWithHeading(const std::string& outputPath) {
-  TextFile output;
+std::string_view HeadingLine(int number) {
+  std::string_view heading = kMergedHeading;
+  for (int i = 0; i < number; ++i) heading.remove_prefix(heading.find('\n') + 1);
+  return TrimView(heading.substr(0, heading.find('\n')));
+}
+
+// The first two lines of the file at `path`.
+bool ReadFirstLines(const std::string& path, std::string& first, std::string& second) {
+  TextFile file;
   OpenFailure failure;
-  if (!output.OpenForReading(outputPath, failure)) return false;
+  if (!file.OpenForReading(path, failure)) return false;
+  const bool read = file.ReadLine(first);
+  if (!read || !file.ReadLine(second)) second.clear();
+  file.Close();
+  return read;
+}
+
+bool BeginsWithHeading(const std::string& path) {
   std::string first;
-  const bool read = output.ReadLineAppend(first);
-  output.Close();
-  const std::string_view heading = kMergedHeading.substr(0, kMergedHeading.find('\n'));
-  return read && TrimView(first) == heading;
+  std::string second;
+  return ReadFirstLines(path, first, second) && TrimView(first) == HeadingLine(0);
+}
+
+// The duplicate removal writes the heading's empty line as one blank.
+bool IsReducedForm(const std::string& path) {
+  std::string first;
+  std::string second;
+  return ReadFirstLines(path, first, second) && second == " ";
 }
 
 }  // namespace
 
-bool IsResultOfTheDay(const std::string& outputPath, const std::string& mergedPath, std::string_view filterDate) {
+bool IsResultOfTheDay(const std::string& path, std::string_view filterDate) {
   CalendarDate day;
-  if (!ReadFilterDate(filterDate, day) || !BeginsWithHeading(outputPath)) return false;
+  if (path.empty() || !ReadFilterDate(filterDate, day) || !BeginsWithHeading(path)) return false;
   SourceCursor cursor;
   OpenFailure failure;
-  if (!cursor.file.OpenForReading(mergedPath, failure)) return false;
+  if (!cursor.file.OpenForReading(path, failure)) return false;
   cursor.namedLines = true;
   cursor.expectedDay = &day;
   int looked = 0;
@@ -42,6 +60,39 @@ bool IsResultOfTheDay(const std::string& outputPath, const std::string& mergedPa
   }
   cursor.file.Close();
   return 2 * ofTheDay > looked;
+}
+
+std::vector<EarlierResult> EarlierResultsOfTheDay(const std::string& outputPath, const std::string& backupPath,
+                                                  std::string_view filterDate) {
+  const bool atOutput = IsResultOfTheDay(outputPath, filterDate);
+  // An output named as its own backup is one file.
+  const bool atBackup = backupPath != outputPath && IsResultOfTheDay(backupPath, filterDate);
+  std::vector<EarlierResult> results;
+  if (atBackup) results.push_back(EarlierResult{backupPath, false});
+  if (atOutput && (!atBackup || !IsReducedForm(outputPath))) results.push_back(EarlierResult{outputPath, atBackup});
+  return results;
+}
+
+bool ReadNextCarriedEntry(SourceCursor& cursor) {
+  std::string_view line;
+  while (cursor.file.NextLine(line)) {
+    const std::string_view text = TrimView(line);
+    // The heading is written anew; a blank line carries nothing.
+    if (text.empty() || text == HeadingLine(0) || text == HeadingLine(2)) continue;
+    const std::size_t tab = FindChar(line, '\t');
+    if (tab == std::string_view::npos || !RecognizeEntryText(cursor, line.substr(tab + 1))) {
+      // A line this run cannot read as an entry keeps its place after the
+      // entry before it.
+      if (!cursor.entryTime.valid) {
+        cursor.entryTime = MakeEntryTime(100, 1, 1, 0, 0, 0);
+        cursor.subSecond = 0;
+      }
+    }
+    cursor.line = line;
+    return true;
+  }
+  ExhaustCursor(cursor);
+  return false;
 }
 
 }  // namespace vintrel

@@ -21,7 +21,9 @@ int CompareTimes(const EntryTime& a, const EntryTime& b) {
   return 0;
 }
 
-void Exhaust(SourceCursor& cursor) {
+}  // namespace
+
+void ExhaustCursor(SourceCursor& cursor) {
   cursor.entryTime = EntryTime();
   cursor.subSecond = 0;
   cursor.line = std::string_view();
@@ -30,6 +32,8 @@ void Exhaust(SourceCursor& cursor) {
   if (cursor.file.IsOpen() && cursor.file.Error() == 0) cursor.file.Stamp(cursor.endStamp);
   cursor.file.Close();
 }
+
+namespace {
 
 // Whether two texts are equal; a text of 8 to 16 bytes, such as a date, is
 // compared as two words that may overlap, without a call.
@@ -155,16 +159,11 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
 }
 
 // Splits a merged line into its system's name and the line as logged; false
-// for a line that is no entry of a system the cursor is to keep.
-bool TakeSystemName(const SourceCursor& cursor, std::string_view& line) {
+// for a line without a name.
+bool TakeSystemName(std::string_view& line) {
   const std::size_t tab = FindChar(line, '\t');
   if (tab == std::string_view::npos) return false;
-  const std::string_view name = line.substr(0, tab);
   line.remove_prefix(tab + 1);
-  if (cursor.passedOver == nullptr) return true;
-  for (const std::string& passed : *cursor.passedOver) {
-    if (passed == name) return false;
-  }
   return true;
 }
 
@@ -222,7 +221,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
   std::string_view line;
   while (cursor.file.NextLine(line)) {
     std::string_view logged = line;
-    if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
+    if (cursor.namedLines && !TakeSystemName(logged)) continue;
     if (!RecognizeUsualEntry(cursor, logged) && !RecognizeOtherEntry(cursor, logged)) {
       if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
       continue;
@@ -233,8 +232,12 @@ bool ReadNextEntry(SourceCursor& cursor) {
     cursor.file.PrefetchNextLine();
     return true;
   }
-  Exhaust(cursor);
+  ExhaustCursor(cursor);
   return false;
+}
+
+bool RecognizeEntryText(SourceCursor& cursor, std::string_view logged) {
+  return RecognizeUsualEntry(cursor, logged) || RecognizeOtherEntry(cursor, logged);
 }
 
 }  // namespace vintrel

@@ -66,10 +66,13 @@ struct SourceCursor {
   const CalendarDate* expectedDay = nullptr;
 
   // A merged file read again: each line begins with its system's name and a
-  // TAB, and is merged as it stands; the entries of the systems in
-  // `passedOver` (when given) are left out.
+  // TAB, and is merged as it stands.
   bool namedLines = false;
-  const std::vector<std::string>* passedOver = nullptr;
+  // An earlier result being carried over (see CarriedLines): its lines are
+  // left out where written already, from the sources or, with
+  // `carriedAfterOther`, also from the earlier result read before it.
+  bool carried = false;
+  bool carriedAfterOther = false;
 
   // Reused between calls so that reading allocates nothing per line.
   std::string lastDateText;
@@ -81,5 +84,12 @@ struct SourceCursor {
 /// false when the file is at its end or not open: the cursor is then
 /// exhausted (file closed, entryTime invalid, subSecond 0, line empty).
 bool ReadNextEntry(SourceCursor& cursor);
+
+/// Whether `logged` (a line as its source holds it) is an entry; if so, the
+/// cursor takes its time stamp, else its time stamp stays as it was.
+bool RecognizeEntryText(SourceCursor& cursor, std::string_view logged);
+
+/// Leaves the cursor exhausted: file closed, no entry.
+void ExhaustCursor(SourceCursor& cursor);
 
 }  // namespace vintrel

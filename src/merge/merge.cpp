@@ -46,35 +46,39 @@ void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterD
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                             std::vector<FileFailure>& failures, const std::string& earlierResult, LineGroups* groups) {
+                             std::vector<FileFailure>& failures, const std::vector<EarlierResult>& earlier,
+                             LineGroups* groups) {
   groups_ = groups;
   paths_ = sourceList;
   sourceCount_ = sourceList.size();
   outputPath_ = outputPath;
-  cursors_ = std::vector<SourceCursor>(sourceList.size() + (earlierResult.empty() ? 0 : 1));
+  cursors_ = std::vector<SourceCursor>(sourceList.size() + earlier.size());
   if (sourceList.empty()) return MergeOpening::kNoSources;
   for (SourceCursor& cursor : cursors_) cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
-  // Its entries exist nowhere else once the output is rewritten: without
-  // them there is no merge.
-  if (!earlierResult.empty()) {
-    SourceCursor& earlier = cursors_.back();
-    paths_.push_back(earlierResult);
+  // Their entries may exist nowhere else: without them there is no merge.
+  bool outputReadAlong = false;
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    SourceCursor& cursor = cursors_[sourceList.size() + i];
+    paths_.push_back(earlier[i].path);
     OpenFailure failure;
-    if (!earlier.file.OpenForReading(earlierResult, failure)) {
+    if (!cursor.file.OpenForReading(earlier[i].path, failure)) {
       failures.push_back(std::move(failure));
       return MergeOpening::kEarlierFailed;
     }
-    earlier.namedLines = true;
-    earlier.passedOver = &passedOver_;
+    cursor.namedLines = true;
+    cursor.carried = true;
+    cursor.carriedAfterOther = earlier[i].afterOther;
+    carrying_ = true;
+    if (earlier[i].path == outputPath) outputReadAlong = true;
   }
 
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
   const std::size_t bufferSize =
       std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer);
-  // The output is created only once a source is open: an earlier result
-  // must not give way to an empty one. It is opened right after that first
-  // source, so that sources beyond the open-file limit leave it room.
+  // The merged file is made only once a source is open: a run that reads
+  // nothing changes nothing. It is made right after that first source, so
+  // that sources beyond the open-file limit leave it room.
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
     SourceCursor& cursor = cursors_[i];
     cursor.file.SetBufferSize(bufferSize);
@@ -85,10 +89,19 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
     }
     cursor.file.AdoptByteOrderMark();
     cursor.systemName = GetSystemName(cursor.file.FullPath(), logfileNameType);
-    passedOver_.push_back(cursor.systemName);
     if (output_.IsOpen()) continue;
+    // The output is replaced only at the end; what would keep it from that
+    // is told now, before the long part. An output read along is this run's
+    // own to replace.
+    const platform::OpenResult replaceable =
+        outputReadAlong ? platform::OpenResult{} : platform::CheckReplaceable(outputPath);
+    if (replaceable.status != platform::OpenStatus::kOk) {
+      failures.push_back(FileFailure{FileFailure::Kind::kOpen, outputPath, replaceable.status, replaceable.errorCode});
+      return MergeOpening::kOutputFailed;
+    }
     OpenFailure outputFailure;
-    if (!output_.OpenForWriting(outputPath, outputFailure, access)) {
+    if (!output_.OpenNewForWriting(std::string(FolderOf(outputPath)), kMergedFileTempName, outputPath, outputFailure,
+                                   access)) {
       failures.push_back(std::move(outputFailure));
       return MergeOpening::kOutputFailed;
     }
@@ -115,7 +128,8 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   const auto advance = [&](std::size_t i) {
     SourceCursor& cursor = cursors_[i];
     const bool wasOpen = cursor.file.IsOpen();
-    if (ReadNextEntry(cursor) || !wasOpen) return;
+    if (cursor.carried ? ReadNextCarriedEntry(cursor) : ReadNextEntry(cursor)) return;
+    if (!wasOpen) return;
     if (cursor.file.Error() != 0) {
       failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursor.file));
       readFailed = true;
@@ -140,9 +154,25 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   MergeTree::Key lastStamp = 0;
   bool first = true;
   int index = -1;
+  CarriedLines carried;
+  std::string mergedLine;
   // Writing stops at the first write error: the rest could only be lost too.
   while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
+    if (carrying_) {
+      const MergeTree::Key stamp = WinnerStamp(tree);
+      if (cursor.carried) {
+        if (carried.AlreadyWritten(stamp, cursor.line, cursor.carriedAfterOther)) {
+          advance(static_cast<std::size_t>(index));
+          ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
+          continue;
+        }
+        carried.Written(stamp, cursor.line, false);
+      } else {
+        mergedLine.assign(cursor.systemName).append(1, '\t').append(cursor.line);
+        carried.Written(stamp, mergedLine, true);
+      }
+    }
     if (groups != nullptr) {
       // The time and the sub-second number, without the cursor's index.
       const MergeTree::Key stamp = WinnerStamp(tree);
@@ -167,13 +197,26 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   }
 
   if (groups != nullptr) groups->Break();
+  // Closed first: an earlier result read along may be the file the merged
+  // one replaces.
+  for (SourceCursor& cursor : cursors_) cursor.file.Close();
   bool ok = !readFailed;
-  if (!output_.Close()) {
+  if (ok) {
+    // It replaces what stood at the output; where that is an earlier result,
+    // whose entries it now holds, it is on the disk before.
+    OpenFailure placeFailure;
+    if (!output_.Place(outputPath_, carrying_, placeFailure)) {
+      failures.push_back(output_.Error() != 0 ? IoFailure(FileFailure::Kind::kWrite, outputPath_, output_)
+                                              : std::move(placeFailure));
+      ok = false;
+    }
+  }
+  // A merged file not put in place is gone with the close.
+  if (!output_.Close() && ok) {
     failures.push_back(IoFailure(FileFailure::Kind::kWrite, outputPath_, output_));
     ok = false;
-    outcomes.assign(sourceCount_, SourceOutcome{});
   }
-  for (SourceCursor& cursor : cursors_) cursor.file.Close();
+  if (!ok) outcomes.assign(sourceCount_, SourceOutcome{});
   return ok;
 }
 

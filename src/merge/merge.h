@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/carried_lines.h"
+#include "merge/earlier_result.h"
 #include "merge/entry.h"
 #include "merge/system_name.h"
 #include "platform/file.h"
@@ -22,6 +24,10 @@ inline constexpr std::string_view kMergedHeading =
     "\n"
     "System Name\tDate\tTime\tDuration\tEvent\tState\t\n";
 
+/// The name the merged file bears in the output's folder while it is
+/// written, where it cannot be written without a name.
+inline constexpr std::string_view kMergedFileTempName = "~vintrel-merged-file.tmp";
+
 /// What the merge made of one source.
 struct SourceOutcome {
   bool readWhole = false;         // opened and read to its end without error
@@ -34,8 +40,8 @@ enum class MergeOpening {
   kOpen,
   kNoSources,       // the list is empty
   kNoSourceOpened,  // every source failed to open
-  kOutputFailed,    // the merged file could not be created
-  kEarlierFailed,   // the earlier result to carry over could not be opened
+  kOutputFailed,    // the merged file could not be created, or the output cannot be replaced
+  kEarlierFailed,   // an earlier result to carry over could not be opened
 };
 
 /// One merge of a day's sources into the merged file, in two steps, so that
@@ -43,16 +49,17 @@ enum class MergeOpening {
 class FileMerge {
  public:
   /// Opens every source of `sourceList` and, once the first one is open,
-  /// creates the merged file at `outputPath` with no more than `access` and
+  /// makes sure the file at `outputPath` may be replaced and creates the
+  /// merged file beside it as a new file, with no more than `access`, and
   /// writes its heading; `tap`, when given, is fed every byte of it, and
   /// `groups`, when given, learns how its lines group by time stamp. Each
   /// file that cannot be opened is appended to `failures`, in the order
-  /// tried. An existing output is left untouched unless a source opened.
-  /// `earlierResult`, when not empty, is an earlier merged file of the day:
-  /// its entries of systems that no open source stands for are merged too.
+  /// tried. Nothing at the output is touched here. The `earlier` results of
+  /// the day are read along: their entries that the sources no longer hold
+  /// are merged too.
   MergeOpening Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                     const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
-                    std::vector<FileFailure>& failures, const std::string& earlierResult = std::string(),
+                    std::vector<FileFailure>& failures, const std::vector<EarlierResult>& earlier = {},
                     LineGroups* groups = nullptr);
 
   /// Reads a date that reads both ways as the one near `filterDate`
@@ -60,16 +67,19 @@ class FileMerge {
   void ExpectDay(std::string_view filterDate);
 
   /// Writes every entry of every open source in time order, each behind its
-  /// system name, and closes every file. Read and write errors are appended
-  /// to `failures`; false when one lost entries. `outcomes` receives one per
-  /// source of the list.
+  /// system name, closes every file, and puts the merged file in place at
+  /// the output's name once it is whole (on the disk first when an earlier
+  /// result was read: it replaces the only copy of some entries). Read and
+  /// write errors, and an output that cannot be replaced, are appended to
+  /// `failures`; false when one lost entries, and then the output stays as
+  /// it was. `outcomes` receives one per source of the list.
   bool Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures);
 
  private:
   std::vector<SourceCursor> cursors_;  // the sources', then the earlier result's
   std::vector<std::string> paths_;     // of each cursor
   std::size_t sourceCount_ = 0;
-  std::vector<std::string> passedOver_;
+  bool carrying_ = false;
   CalendarDate expectedDay_;
   bool dayKnown_ = false;
   std::string outputPath_;

@@ -88,14 +88,39 @@ void NarrowAccess(FileAccess& access, const std::string& path);
 /// before it is emptied; one that cannot be given it is refused, untouched.
 OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& access = {});
 
-/// Creates a file without a name in `folder`, open for reading and writing,
-/// with `access`; it vanishes when closed unless it was given a name first.
-/// False where the folder's file system (or the platform) cannot make one.
-bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access = {});
+/// Where a file made anew stands until PlaceNewFile gives it its own name.
+struct NewFileName {
+  std::string temporary;  // a name of its own in the folder
+  bool borne = false;     // whether the file bears `temporary` now (else it has no name)
+};
 
-/// Gives the unnamed file `handle` the name `path`; fails when something
-/// already has that name.
-bool NameUnnamedFile(FileHandle handle, const std::string& path);
+/// Whether the file at `path` may be replaced by a run's result: kOk when
+/// nothing is there, or a regular file of one name that no one else holds;
+/// otherwise the status that opening it for writing gives (a link, a
+/// folder, a file in use, access denied). Nothing is changed.
+OpenResult CheckReplaceable(const std::string& path);
+
+/// Creates a file in `folder`, open for reading and writing, exclusively,
+/// with `access`, to be put in place under its own name only once it is
+/// whole (PlaceNewFile): the name it is to bear is never written through, and
+/// stays as it was when the run dies first. The file has no name while it is
+/// written where the file system allows, and is gone when the run dies;
+/// elsewhere it bears `tempName` in `folder` (removed when the file is given
+/// up; on Windows the system removes it when the run dies, elsewhere the
+/// next run into the folder does). Something left at `tempName` is removed
+/// first, never followed.
+OpenResult CreateNewFile(const std::string& folder, std::string_view tempName, const FileAccess& access,
+                         FileHandle& handle, NewFileName& name);
+
+/// Gives the new file `handle` the name `path`, in the folder it was made in,
+/// replacing whatever stands there, in one step. With `flushFirst`, the
+/// file's bytes and then its folder are on the disk before the step; the new
+/// name is on the disk when it returns. On failure nothing moved, and the
+/// result says why as an open's would.
+OpenResult PlaceNewFile(FileHandle handle, NewFileName& name, const std::string& path, bool flushFirst);
+
+/// Removes what is left of a new file that was given up, once it is closed.
+void ForgetNewFile(NewFileName& name);
 
 /// Creates a scratch file in `folder`, open for reading and writing, with
 /// `access`, that nothing else can open and that is gone when it is closed or

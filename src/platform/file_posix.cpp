@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_changes.h"
+
 namespace vintrel::platform {
 
 namespace {
@@ -91,6 +93,7 @@ void CloseQuietly(int fd) {
 OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& handle) {
   const bool creating = (flags & O_CREAT) != 0;
   if (path.find('\0') != std::string::npos) return Failed(OpenStatus::kOther, EINVAL);
+  if (creating) BeforeFileChange();
   int fd;
   do {
     fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
@@ -273,6 +276,7 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
   struct stat st;
   int cut = 0;
   if (fstat(fd, &st) != 0 || st.st_size != 0) {
+    BeforeFileChange();
     do {
       cut = ftruncate(fd, 0);
     } while (cut != 0 && errno == EINTR);
@@ -286,8 +290,11 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
   return result;
 }
 
+namespace {
+
 #if VINTREL_LINUX_FEATURES
 bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& access) {
+  BeforeFileChange();
   const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, CreationMode(access));
   if (fd < 0) return false;
   if (!GiveAccess(fd, access)) {
@@ -298,18 +305,111 @@ bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const 
   return true;
 }
 
-bool NameUnnamedFile(FileHandle handle, const std::string& path) {
+bool LinkUnnamedFile(FileHandle handle, const std::string& path) {
+  BeforeFileChange();
   // Linking through /proc needs no privilege, unlike AT_EMPTY_PATH.
   const std::string self = "/proc/self/fd/" + std::to_string(Fd(handle));
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 #else
-// No file without a name here: the duplicate removal writes the reduced file
-// from the backup instead.
+// No file without a name here: new files bear a name of their own.
 bool OpenUnnamedForWriting(const std::string&, FileHandle&, const FileAccess&) { return false; }
 
-bool NameUnnamedFile(FileHandle, const std::string&) { return false; }
+bool LinkUnnamedFile(FileHandle, const std::string&) {
+  errno = ENOTSUP;
+  return false;
+}
 #endif
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string InFolder(const std::string& folder, std::string_view name) {
+  std::string path = folder.empty() ? std::string(".") : folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
+// Makes the names in `folder` durable, a rename's or a new link's.
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  BeforeFileChange();
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  close(fd);
+  return synced;
+}
+
+bool RemoveName(const std::string& path) {
+  BeforeFileChange();
+  return unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+OpenResult CheckReplaceable(const std::string& path) {
+  int fd = -1;
+  OpenResult result = OpenLocked(path, O_RDWR | O_NOFOLLOW, 0, fd);
+  if (result.status == OpenStatus::kAccessDenied) result = OpenLocked(path, O_WRONLY | O_NOFOLLOW, 0, fd);
+  if (result.status == OpenStatus::kFileNotFound) return OpenResult{};
+  if (result.status == OpenStatus::kOther && result.errorCode == ELOOP && IsLink(path)) {
+    return Failed(OpenStatus::kLink, ELOOP);
+  }
+  if (result.status == OpenStatus::kOk) CloseQuietly(fd);
+  return result;
+}
+
+OpenResult CreateNewFile(const std::string& folder, std::string_view tempName, const FileAccess& access,
+                         FileHandle& handle, NewFileName& name) {
+  name.temporary = InFolder(folder, tempName);
+  name.borne = false;
+  if (OpenUnnamedForWriting(folder.empty() ? std::string(".") : folder, handle, access)) return OpenResult{};
+  // A name left by a run that died is the next run's to remove; one made
+  // meanwhile by someone else fails the exclusive create, never followed.
+  RemoveName(name.temporary);
+  int fd = -1;
+  const OpenResult result =
+      OpenLocked(name.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, CreationMode(access), fd);
+  if (result.status != OpenStatus::kOk) return result;
+  name.borne = true;
+  if (!GiveAccess(fd, access)) {
+    CloseQuietly(fd);
+    ForgetNewFile(name);
+    return Failed(OpenStatus::kAccessDenied, EPERM);
+  }
+  handle = FromFd(fd);
+  return result;
+}
+
+OpenResult PlaceNewFile(FileHandle handle, NewFileName& name, const std::string& path, bool flushFirst) {
+  const std::string folder = FolderOfPath(name.temporary);
+  if (!name.borne) {
+    RemoveName(name.temporary);
+    if (!LinkUnnamedFile(handle, name.temporary)) return FailedOpen(path, errno, true);
+    name.borne = true;
+  }
+  if (flushFirst) {
+    BeforeFileChange();
+    if (fsync(Fd(handle)) != 0 && errno != EINVAL && errno != EROFS) return Failed(OpenStatus::kOther, errno);
+    if (!SyncFolder(folder)) return Failed(OpenStatus::kOther, errno);
+  }
+  BeforeFileChange();
+  if (rename(name.temporary.c_str(), path.c_str()) != 0) {
+    const int errorCode = errno;
+    return errorCode == EISDIR ? Failed(OpenStatus::kNotAFile, errorCode) : FailedOpen(path, errorCode, true);
+  }
+  name.borne = false;
+  SyncFolder(folder);
+  return OpenResult{};
+}
+
+void ForgetNewFile(NewFileName& name) {
+  if (name.borne) RemoveName(name.temporary);
+  name.borne = false;
+}
 
 bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& access, int& errorCode) {
   if (OpenUnnamedForWriting(folder, handle, access)) return true;
@@ -319,13 +419,14 @@ bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAc
                              std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = prefix + std::to_string(serial++);
+    BeforeFileChange();
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreationMode(access));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       errorCode = errno;
       return false;
     }
-    unlink(path.c_str());
+    RemoveName(path);
     if (!GiveAccess(fd, access)) {
       CloseQuietly(fd);
       errorCode = EPERM;
@@ -373,6 +474,7 @@ std::size_t WriteSome(Write&& write, int& errorCode) {
 }
 
 bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode) {
+  BeforeFileChange();
   while (size > 0) {
     const std::size_t count =
         WriteSome([&] { return pwrite(Fd(handle), data, size, static_cast<off_t>(offset)); }, errorCode);
@@ -387,6 +489,7 @@ bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::siz
 bool WritesSpansAtOnce() { return true; }
 
 bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std::size_t count, int& errorCode) {
+  BeforeFileChange();
   constexpr std::size_t kMaxVectors = 64;
   iovec vectors[kMaxVectors];
   std::size_t next = 0;  // the first span not yet in `vectors`
@@ -421,6 +524,7 @@ bool WriteSpansAt(FileHandle handle, uint64_t offset, const ByteSpan* spans, std
 }
 
 bool SetFileSize(FileHandle handle, uint64_t size, int& errorCode) {
+  BeforeFileChange();
   while (ftruncate(Fd(handle), static_cast<off_t>(size)) != 0) {
     if (errno == EINTR) continue;
     errorCode = errno;
@@ -455,15 +559,10 @@ bool RenameReplacing(const std::string& from, const std::string& to, int* errorC
   if (lstat(to.c_str(), &toStat) == 0 && fromStat.st_dev == toStat.st_dev && fromStat.st_ino == toStat.st_ino) {
     return fail(EINVAL);
   }
+  BeforeFileChange();
   if (rename(from.c_str(), to.c_str()) != 0) return fail(errno);
   // The new name itself lives in the folder; make it durable as well.
-  const std::size_t slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
+  SyncFolder(FolderOfPath(to));
   return true;
 }
 
@@ -487,6 +586,7 @@ bool FileExists(const std::string& path) {
 bool FlushToDisk(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
+  BeforeFileChange();
   const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
   close(fd);
   return synced;
@@ -562,6 +662,7 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   struct stat st;
   const bool same =
       fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && StampOf(st) == stamp;
+  if (same) BeforeFileChange();
   const bool removed = same && unlinkat(dir, name.c_str(), 0) == 0;
   CloseQuietly(dir);
   return removed;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_changes.h"
 #include "platform/text_win32.h"
 
 namespace vintrel::platform {
@@ -53,6 +54,7 @@ OpenResult FailedOpen(const std::wstring& widePath, int errorCode) {
 OpenResult OpenUnshared(const std::string& path, DWORD access, DWORD disposition, DWORD flags, HANDLE& handle) {
   const std::wstring wide = ToWidePath(path);
   if (wide.empty()) return Failed(OpenStatus::kPathNotFound, ERROR_PATH_NOT_FOUND);
+  if (disposition != OPEN_EXISTING) BeforeFileChange();
   handle = CreateFileW(wide.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FailedOpen(wide, LastError());
   // Devices and pipes are no log files.
@@ -148,6 +150,7 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
     return Failed(OpenStatus::kLink, 0);
   }
   // Emptied only now that the file is ours alone.
+  BeforeFileChange();
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
     const int errorCode = LastError();
@@ -160,56 +163,118 @@ OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, 
 
 namespace {
 
-// Windows has no files without a name. In their place a file of this name in
-// the folder, marked for deletion until it is named: the system removes it if
-// the run dies, and only a machine that stops in between can leave it, for
-// the next run into the folder (runs there take turns) to remove.
-constexpr wchar_t kUnnamedFileName[] = L"~vintrel-reduced-file.tmp";
-
 bool MarkForDeletion(HANDLE file, bool deleted) {
+  BeforeFileChange();
   FILE_DISPOSITION_INFO disposition = {};
   disposition.DeleteFile = deleted ? TRUE : FALSE;
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-}  // namespace
-
-bool OpenUnnamedForWriting(const std::string& folder, FileHandle& handle, const FileAccess& /*access*/) {
-  std::wstring path = ToWidePath(folder);
-  if (path.empty()) return false;
+std::wstring InFolder(const std::string& folder, std::string_view name) {
+  std::wstring path = ToWidePath(folder.empty() ? std::string(".") : folder);
+  if (path.empty()) return path;
   if (path.back() != L'\\') path += L'\\';
-  path += kUnnamedFileName;
-  // A link left there is removed itself, never followed.
-  DeleteFileW(path.c_str());
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  if (!MarkForDeletion(file, true)) {
-    CloseHandle(file);
-    DeleteFileW(path.c_str());
-    return false;
-  }
-  handle = FromHandle(file);
-  return true;
+  path += ToWide(name);
+  return path;
 }
 
-bool NameUnnamedFile(FileHandle handle, const std::string& path) {
+// The folder's names on the disk, where the system lets a folder be flushed.
+void FlushFolderOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return;
+  const std::wstring folder = path.substr(0, separator + 1);
+  const HANDLE handle = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BeforeFileChange();
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
+}  // namespace
+
+OpenResult CheckReplaceable(const std::string& path) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  OpenResult result =
+      OpenUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  if (result.status == OpenStatus::kAccessDenied) {
+    result = OpenUnshared(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  }
+  if (result.status == OpenStatus::kFileNotFound) return OpenResult{};
+  if (result.status != OpenStatus::kOk) return result;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return Failed(OpenStatus::kOther, LastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1) {
+    return Failed(OpenStatus::kLink, 0);
+  }
+  return result;
+}
+
+// Windows has no files without a name. In their place a file of the given
+// name in the folder, marked for deletion until it is put in place: the
+// system removes it if the run dies, and only a machine that stops in
+// between can leave it, for the next run into the folder (runs there take
+// turns) to remove.
+OpenResult CreateNewFile(const std::string& folder, std::string_view tempName, const FileAccess& /*access*/,
+                         FileHandle& handle, NewFileName& name) {
+  name.temporary = ToUtf8(InFolder(folder, tempName));
+  name.borne = false;
+  const std::wstring path = InFolder(folder, tempName);
+  if (path.empty()) return Failed(OpenStatus::kPathNotFound, ERROR_PATH_NOT_FOUND);
+  // A link left there is removed itself, never followed.
+  BeforeFileChange();
+  DeleteFileW(path.c_str());
+  BeforeFileChange();
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FailedOpen(path, LastError());
+  if (!MarkForDeletion(file, true)) {
+    const int errorCode = LastError();
+    CloseHandle(file);
+    BeforeFileChange();
+    DeleteFileW(path.c_str());
+    return Failed(OpenStatus::kOther, errorCode);
+  }
+  handle = FromHandle(file);
+  return OpenResult{};
+}
+
+OpenResult PlaceNewFile(FileHandle handle, NewFileName& name, const std::string& path, bool flushFirst) {
   const HANDLE file = ToHandle(handle);
   // The whole path: Wine takes a name alone as relative to the current
   // folder, not to the file's.
   const std::wstring wideName = ToWidePath(path);
-  if (wideName.empty() || !MarkForDeletion(file, false)) return false;
+  if (wideName.empty()) return Failed(OpenStatus::kPathNotFound, ERROR_PATH_NOT_FOUND);
+  if (flushFirst) {
+    BeforeFileChange();
+    if (!FlushFileBuffers(file)) return Failed(OpenStatus::kOther, LastError());
+    FlushFolderOf(ToWide(name.temporary));
+  }
+  if (!MarkForDeletion(file, false)) return Failed(OpenStatus::kOther, LastError());
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + wideName.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
+  rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(wideName.size() * sizeof(wchar_t));
   std::memcpy(rename->FileName, wideName.data(), rename->FileNameLength);
-  if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) return true;
-  // Not named: it goes when closed, as before.
-  MarkForDeletion(file, true);
-  return false;
+  for (;;) {
+    BeforeFileChange();
+    if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) break;
+    const DWORD error = GetLastError();
+    if (RetryAfterBriefHold(error, {&wideName})) continue;
+    // Not placed: it goes when closed, as before.
+    MarkForDeletion(file, true);
+    return FailedOpen(wideName, static_cast<int>(error));
+  }
+  name.borne = false;
+  FlushFolderOf(wideName);
+  return OpenResult{};
 }
+
+// The system removes a file marked for deletion with its last handle.
+void ForgetNewFile(NewFileName& name) { name.borne = false; }
 
 bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAccess& /*access*/, int& errorCode) {
   // Windows deletes the file when its last handle goes, also when the process
@@ -223,6 +288,7 @@ bool OpenScratchFile(const std::string& folder, FileHandle& handle, const FileAc
       errorCode = ERROR_PATH_NOT_FOUND;
       return false;
     }
+    BeforeFileChange();
     const HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -248,6 +314,7 @@ std::ptrdiff_t ReadBytesAt(FileHandle handle, uint64_t offset, char* data, std::
 }
 
 bool WriteBytesAt(FileHandle handle, uint64_t offset, const char* data, std::size_t size, int& errorCode) {
+  BeforeFileChange();
   while (size > 0) {
     OVERLAPPED at = At(offset);
     DWORD wrote = 0;
@@ -286,6 +353,7 @@ bool FileSize(FileHandle handle, uint64_t& size) {
 }
 
 bool SetFileSize(FileHandle handle, uint64_t size, int& errorCode) {
+  BeforeFileChange();
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFileInformationByHandle(ToHandle(handle), FileEndOfFileInfo, &end, sizeof(end))) {
@@ -337,7 +405,9 @@ bool RenameReplacing(const std::string& from, const std::string& to, int* errorC
   if (SameFile(from, to)) return fail(ERROR_ALREADY_EXISTS);
   const std::wstring wideFrom = ToWidePath(from);
   const std::wstring wideTo = ToWidePath(to);
-  while (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  for (;;) {
+    BeforeFileChange();
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
     const DWORD error = GetLastError();
     if (!RetryAfterBriefHold(error, {&wideFrom, &wideTo})) return fail(static_cast<int>(error));
   }
@@ -371,6 +441,7 @@ bool FlushToDisk(const std::string& path) {
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  BeforeFileChange();
   const bool flushed = FlushFileBuffers(file) != 0;
   CloseHandle(file);
   return flushed;
@@ -417,7 +488,7 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   const bool removed = GetFileInformationByHandle(file, &info) &&
                        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
                        StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, filePath) &&
-                       StartsWithNoCase(filePath, basePath) &&
+                       StartsWithNoCase(filePath, basePath) && (BeforeFileChange(), true) &&
                        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
   CloseHandle(file);
   return removed;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/file_changes.h"
 
 namespace vintrel {
 
@@ -38,21 +39,29 @@ void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std:
   tap.chunks.emplace_back();
   tap.chunks.back() = ByteTap::Chunk{std::move(data), size, capacity};
   data = std::move(empty);
+  tap.readerWaiting = false;
   tap.changed.notify_all();
+  // The reader's file changes for this chunk then come before the writer's next.
+  if (platform::FileChangesInFixedOrder()) {
+    tap.changed.wait(lock, [&] { return tap.dropped || tap.readerDone || (tap.chunks.empty() && tap.readerWaiting); });
+  }
 }
 
 void EndTap(ByteTap& tap, bool failed) {
-  std::lock_guard lock(tap.mutex);
+  std::unique_lock lock(tap.mutex);
   if (tap.ended) return;
   tap.ended = true;
   tap.failed = failed;
   tap.changed.notify_all();
+  if (platform::FileChangesInFixedOrder()) tap.changed.wait(lock, [&] { return tap.readerDone; });
 }
 
 bool TakeFromTap(ByteTap& tap, ByteTap::Chunk& chunk) {
   std::unique_lock lock(tap.mutex);
   if (chunk.data) tap.spare.push_back(std::move(chunk));
   chunk = ByteTap::Chunk();
+  tap.readerWaiting = true;
+  tap.changed.notify_all();
   tap.changed.wait(lock, [&] { return !tap.chunks.empty() || tap.ended || tap.dropped; });
   if (tap.chunks.empty()) return false;
   chunk = std::move(tap.chunks.front());
@@ -77,6 +86,12 @@ bool TappedWholeFile(const ByteTap& tap) {
 bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size) {
   int errorCode = 0;
   return tap.handle.IsValid() && platform::ReadExactlyAt(tap.handle.Get(), offset, data, size, errorCode);
+}
+
+void EndTapReading(ByteTap& tap) {
+  std::lock_guard lock(tap.mutex);
+  tap.readerDone = true;
+  tap.changed.notify_all();
 }
 
 void CloseTapHandle(ByteTap& tap) { tap.handle = platform::OwnedFile(); }

@@ -33,6 +33,7 @@ struct ByteTap {
   friend bool TappedWholeFile(const ByteTap& tap);
   friend bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size);
   friend void CloseTapHandle(ByteTap& tap);
+  friend void EndTapReading(ByteTap& tap);
 
   mutable std::mutex mutex;
   std::condition_variable changed;
@@ -41,6 +42,8 @@ struct ByteTap {
   bool ended = false;          // the writer is done (or gone)
   bool failed = false;         // the file did not get every byte
   bool dropped = false;        // the reader gave up; nothing more is copied
+  bool readerWaiting = false;  // the reader is done with every chunk it took
+  bool readerDone = false;     // the reader has ended (EndTapReading)
   platform::OwnedFile handle;  // the written file, for reading back; none when invalid
 };
 
@@ -50,12 +53,14 @@ void OpenTapReadBack(ByteTap& tap, platform::FileHandle handle);
 
 /// Hands on the first `size` bytes of `data`, which are now in the file, and
 /// puts an empty buffer of at least `capacity` bytes in its place; waits while
-/// the reader is far behind. Once the tap has ended or was dropped, `data` is
-/// left as it is.
+/// the reader is far behind (while file changes are counted in a fixed order,
+/// until the reader is done with it). Once the tap has ended or was dropped,
+/// `data` is left as it is.
 void FeedTap(ByteTap& tap, std::unique_ptr<char[]>& data, std::size_t size, std::size_t capacity);
 
 /// No more bytes come; `failed` when some never reached the file. Later calls
-/// change nothing.
+/// change nothing. While file changes are counted in a fixed order, waits
+/// until the reader has ended.
 void EndTap(ByteTap& tap, bool failed);
 
 /// Takes the next chunk into `chunk`, giving back the one it held. False, with
@@ -74,6 +79,9 @@ bool TappedWholeFile(const ByteTap& tap);
 /// Reads `size` bytes at `offset` back from the file. False when they cannot
 /// all be read.
 bool ReadTapped(const ByteTap& tap, uint64_t offset, char* data, std::size_t size);
+
+/// The reader has ended, and changes no file any more.
+void EndTapReading(ByteTap& tap);
 
 /// Lets the file go; the tap's own hold on it would keep others out.
 void CloseTapHandle(ByteTap& tap);

@@ -27,6 +27,8 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::move(other.handle_);
+    isNew_ = std::exchange(other.isNew_, false);
+    newName_ = std::move(other.newName_);
     mode_ = other.mode_;
     fullPath_ = std::move(other.fullPath_);
     error_ = other.error_;
@@ -77,12 +79,21 @@ bool TextFile::Open(std::string_view path, OpenFailure& failure, Mode mode, cons
   return true;
 }
 
-bool TextFile::OpenUnnamedForWriting(const std::string& folder, const platform::FileAccess& access) {
+bool TextFile::OpenNewForWriting(const std::string& folder, std::string_view tempName, const std::string& reportedPath,
+                                 OpenFailure& failure, const platform::FileAccess& access) {
   Close();
   error_ = 0;
+  fullPath_.clear();
   platform::FileHandle handle;
-  if (!platform::OpenUnnamedForWriting(folder, handle, access)) return false;
-  fullPath_ = folder;
+  const platform::OpenResult result = platform::CreateNewFile(folder, tempName, access, handle, newName_);
+  if (result.status != platform::OpenStatus::kOk) {
+    failure.reason = result.status;
+    failure.errorCode = result.errorCode;
+    failure.path = reportedPath;
+    return false;
+  }
+  fullPath_ = newName_.temporary;
+  isNew_ = true;
   Adopt(handle, Mode::kWriting);
   return true;
 }
@@ -125,8 +136,20 @@ void TextFile::AttachTap(ByteTap& tap) {
 
 bool TextFile::FinishWriting() { return IsWriting() && writer_.Finish() && error_ == 0; }
 
-bool TextFile::Name(const std::string& path) {
-  if (!IsWriting() || !platform::NameUnnamedFile(handle_.Get(), path)) return false;
+bool TextFile::Place(const std::string& path, bool flushFirst, OpenFailure& failure) {
+  if (!IsWriting() || !isNew_) return false;
+  if (!writer_.End()) {
+    if (error_ == 0) error_ = writer_.Error();
+    return false;
+  }
+  const platform::OpenResult result = platform::PlaceNewFile(handle_.Get(), newName_, path, flushFirst);
+  if (result.status != platform::OpenStatus::kOk) {
+    failure.reason = result.status;
+    failure.errorCode = result.errorCode;
+    failure.path = path;
+    return false;
+  }
+  isNew_ = false;
   fullPath_ = path;
   return true;
 }
@@ -141,6 +164,9 @@ bool TextFile::Close() {
   }
   int errorCode = 0;
   if (!platform::CloseFile(handle_.Release(), errorCode) && error_ == 0) error_ = errorCode;
+  // A new file given up before it was placed leaves nothing behind.
+  if (isNew_) platform::ForgetNewFile(newName_);
+  isNew_ = false;
   return error_ == 0;
 }
 

@@ -43,10 +43,13 @@ class TextFile {
   /// for what is refused (a link in particular).
   bool OpenForWriting(std::string_view path, OpenFailure& failure, const platform::FileAccess& access = {});
 
-  /// Opens a file without a name in `folder` for writing, with no more than
-  /// `access`; it is gone on closing unless Name named it. False when the
-  /// folder cannot hold such a file.
-  bool OpenUnnamedForWriting(const std::string& folder, const platform::FileAccess& access = {});
+  /// Creates a file in `folder` for writing, with no more than `access`, to
+  /// be put in place under its own name only once it is whole (Place); until
+  /// then it has no name, or `tempName` there (see platform::CreateNewFile).
+  /// Closed before it was placed, it is gone. On failure `failure` says why,
+  /// for the path `reportedPath`.
+  bool OpenNewForWriting(const std::string& folder, std::string_view tempName, const std::string& reportedPath,
+                         OpenFailure& failure, const platform::FileAccess& access = {});
 
   /// Reads the byte-order mark a file just opened for reading may begin with
   /// (see LineReader::AdoptByteOrderMark).
@@ -104,9 +107,12 @@ class TextFile {
   /// See TextWriter::Rewind.
   bool Rewind(uint64_t size) { return IsWriting() && writer_.Rewind(size); }
 
-  /// Gives the finished unnamed file its name; false when it cannot have it
-  /// (something bears the name already).
-  bool Name(const std::string& path);
+  /// Writes out what the new file holds (see OpenNewForWriting), ends its
+  /// tap, and gives it the name `path`, replacing whatever stands there; with
+  /// `flushFirst`, it is on the disk before. The file stays open. False when
+  /// a write failed (see Error) or it could not be placed (`failure` says
+  /// why, for `path`).
+  bool Place(const std::string& path, bool flushFirst, OpenFailure& failure);
 
   /// Writes out and releases the file. Returns false when the file had a read
   /// or write error, or the close itself failed (see Error, which keeps the
@@ -139,6 +145,8 @@ class TextFile {
   bool IsWriting() const { return IsOpen() && mode_ == Mode::kWriting; }
 
   platform::OwnedFile handle_;  // the file is open while this is valid
+  bool isNew_ = false;          // made by OpenNewForWriting, not yet placed
+  platform::NewFileName newName_;
   Mode mode_ = Mode::kReading;
   std::string fullPath_;
   int error_ = 0;  // an error of the close, or of the parts once closed

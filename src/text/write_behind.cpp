@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_changes.h"
 #include "text/byte_tap.h"
 
 namespace vintrel {
@@ -19,6 +20,8 @@ constexpr std::size_t kBuffersBehind = 3;
 WriteBehind::~WriteBehind() { Stop(); }
 
 bool WriteBehind::Start(platform::FileHandle handle, ByteTap* tap, std::size_t capacity) {
+  // Writes counted in a fixed order are made by the thread that fills the buffers.
+  if (platform::FileChangesInFixedOrder()) return false;
   handle_ = handle;
   tap_ = tap;
   capacity_ = capacity;

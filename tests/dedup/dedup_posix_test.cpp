@@ -20,7 +20,8 @@ namespace {
 
 // The output may not grow past a limit that the backup, renamed and never
 // written, is not held to. An output of one buffer fails on closing, a larger
-// one while the repeats are still being found, which then stop.
+// one while the repeats are still being found, which then stop. A reduced
+// file that could not be written whole is never put in place.
 TEST(SkipDuplicateLinesTest, ReportsAnOutputThatCannotBeWrittenOnceAfterTheSteps) {
   struct Row {
     const char* name;
@@ -31,11 +32,8 @@ TEST(SkipDuplicateLinesTest, ReportsAnOutputThatCannotBeWrittenOnceAfterTheSteps
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::TempDir dir;
-    std::string input, reduced;
-    for (int i = 0; i < row.lines; ++i) {
-      input += "line " + std::to_string(i) + "\r\nline 0\r\n";
-      reduced += "line " + std::to_string(i) + "\r\n";
-    }
+    std::string input;
+    for (int i = 0; i < row.lines; ++i) input += "line " + std::to_string(i) + "\r\nline 0\r\n";
     test::WriteFile(dir.Path("out.txt"), input);
     const pid_t child = fork();
     ASSERT_GE(child, 0) << std::strerror(errno);
@@ -57,9 +55,8 @@ TEST(SkipDuplicateLinesTest, ReportsAnOutputThatCannotBeWrittenOnceAfterTheSteps
     EXPECT_EQ(test::ReadFile(dir.Path("stderr")),
               "Error while writing " + dir.Path("out.txt") + " : " + std::strerror(EFBIG) + "\n");
     EXPECT_TRUE(test::ReadFile(dir.Path("out.bak")) == input);
-    const std::string written = test::ReadFile(dir.Path("out.txt"));
-    EXPECT_EQ(written.size(), kLimit);
-    EXPECT_TRUE(reduced.compare(0, written.size(), written) == 0);
+    EXPECT_FALSE(test::FileExists(dir.Path("out.txt")));
+    EXPECT_FALSE(test::FileExists(dir.Path("~vintrel-reduced-file.tmp")));
   }
 }
 

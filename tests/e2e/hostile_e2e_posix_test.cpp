@@ -141,12 +141,6 @@ void ExpectWholeRun(const ProcessResult& r, const TreeSnapshot& before, const Tr
   EXPECT_EQ(TreeDiff(after, expected), "");
 }
 
-std::string Prefix(const std::string& text, std::size_t size) { return text.substr(0, std::min(size, text.size())); }
-
-bool IsPrefixOf(const std::string& text, const std::string& whole) {
-  return text.size() <= whole.size() && whole.compare(0, text.size(), text) == 0;
-}
-
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 // ---------------------------------------------------------------------------
@@ -204,8 +198,8 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
       EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
                            "-> Merge files...\nFilemerge "
                            "error!\nError: -3\nPress any key\n");
-      // No source goes, and the earlier backup stays as it was.
-      expected["out.txt"] = Prefix(merged, kLimit);
+      // No source goes, the earlier backup stays as it was, and no output is
+      // made from a merged file that is not whole.
     } else if (kWritesUnnamedFiles) {
       // Nothing was left to write: the duplicate removal only named the files.
       EXPECT_EQ(r.err, "");
@@ -225,9 +219,9 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
                            "-> Merge files...\n-> Skip duplicate lines...\n  "
                            "-> Read file...\n  -> Write file...\n"
                            "Error while skipping duplicate lines!\nError: -4\nPress any key\n");
+      // A reduced file that is not whole is never put in place.
       expected = Without(expected, logs);
       expected["out.bak"] = merged;
-      expected["out.txt"] = Prefix(reduced, kLimit);
     }
     EXPECT_EQ(TreeDiff(after, expected), "");
   }
@@ -283,18 +277,16 @@ TEST(HostileEndToEndTest, FullDeviceWhileWritingLosesNothing) {
     umount2(spool.c_str(), MNT_DETACH);
 
     EXPECT_EQ(r.err, "Error while writing " + base + "/spool/out.txt : " + std::strerror(ENOSPC) + "\n");
+    // A file that could not be written whole is never put in place, and no
+    // file is left beside the output.
     TreeSnapshot expected = before;
-    const std::string partial = after.count("spool/out.txt") ? after.at("spool/out.txt") : "<missing>";
     if (while_merging) {
       EXPECT_EQ(r.status, 253);
-      EXPECT_TRUE(IsPrefixOf(partial, merged));
     } else {
       EXPECT_EQ(r.status, 252);
       expected = Without(expected, logs);
       expected["spool/out.bak"] = merged;
-      EXPECT_TRUE(IsPrefixOf(partial, reduced));
     }
-    expected["spool/out.txt"] = partial;
     EXPECT_EQ(TreeDiff(after, expected), "");
   }
 }
@@ -748,16 +740,14 @@ TEST(HostileEndToEndTest, SignalMidRunDeletesNothingAndKeepsACopy) {
     const TreeSnapshot after = SnapshotTree(base);
     EXPECT_EQ(r.status, 128 + signalNumber);
 
-    // The sources stay whole; the earlier merged file stays until a complete
-    // one replaces it; the output may hold any part of the new result.
+    // The sources stay whole; the earlier files stay until complete ones
+    // replace them, never a part of one.
     const std::string merged = Merged(logs);
     TreeSnapshot expected = before;
     ASSERT_TRUE(after.count("out.bak") && after.count("out.txt"));
     if (after.at("out.bak") != before.at("out.bak")) expected["out.bak"] = merged;
     const std::string& output = after.at("out.txt");
-    if (IsPrefixOf(output, merged) || IsPrefixOf(output, Reduced(merged))) {
-      expected["out.txt"] = output;
-    }
+    if (output == merged || output == Reduced(merged)) expected["out.txt"] = output;
     EXPECT_EQ(TreeDiff(after, expected), "");
   }
 }

@@ -27,30 +27,53 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-TEST(UnnamedFileTest, NamedWhenDoneElseGone) {
-  if (!test::kWritesUnnamedFiles) GTEST_SKIP() << "this build makes no file without a name";
+// A new file stands at its name only once it is placed, replacing what was
+// there; given up, or not placeable, it leaves every name as it was. A name
+// left at its temporary name by a run that died is taken over.
+TEST(NewFileTest, PlacedWholeOrNotAtAll) {
   TempDir dir;
   WriteFile(dir.Path("taken.txt"), "other");
+  WriteFile(dir.Path("~new.tmp"), "left by a run that died");
+  test::MakeFolders(dir.Path("folder.txt"));
   struct Row {
-    const char* name;  // "" for none
-    bool named;
+    const char* name;  // "" for none: given up
+    bool placed;
   };
-  const Row rows[] = {{"result.txt", true}, {"taken.txt", false}, {"", false}};
+  const Row rows[] = {{"result.txt", true}, {"taken.txt", true}, {"folder.txt", false}, {"", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FileHandle handle;
-    ASSERT_TRUE(OpenUnnamedForWriting(dir.Path(), handle));
+    NewFileName name;
+    ASSERT_EQ(CreateNewFile(dir.Path(), "~new.tmp", FileAccess{}, handle, name).status, OpenStatus::kOk);
     OwnedFile file(handle);
     int errorCode = 0;
-    ASSERT_TRUE(WriteBytesAt(file.Get(), 0, "reduced", 7, errorCode));
+    const std::string text = std::string("new ") + row.name;
+    ASSERT_TRUE(WriteBytesAt(file.Get(), 0, text.data(), text.size(), errorCode));
     if (*row.name != '\0') {
-      EXPECT_EQ(NameUnnamedFile(file.Get(), dir.Path(row.name)), row.named);
+      EXPECT_EQ(PlaceNewFile(file.Get(), name, dir.Path(row.name), true).status == OpenStatus::kOk, row.placed);
     }
     file = OwnedFile();
+    ForgetNewFile(name);
   }
-  EXPECT_EQ(ReadFile(dir.Path("result.txt")), "reduced");
-  EXPECT_EQ(ReadFile(dir.Path("taken.txt")), "other");
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"result.txt", "taken.txt"}));
+  EXPECT_EQ(ReadFile(dir.Path("result.txt")), "new result.txt");
+  EXPECT_EQ(ReadFile(dir.Path("taken.txt")), "new taken.txt");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.txt", "result.txt", "taken.txt"}));
+}
+
+// What keeps a file from being replaced is told before anything changes.
+TEST(NewFileTest, ReplaceableTellsWhatWouldStopIt) {
+  TempDir dir;
+  WriteFile(dir.Path("plain.txt"), "x");
+  test::MakeFolders(dir.Path("folder.txt"));
+  EXPECT_EQ(CheckReplaceable(dir.Path("missing.txt")).status, OpenStatus::kOk);
+  EXPECT_EQ(CheckReplaceable(dir.Path("plain.txt")).status, OpenStatus::kOk);
+  EXPECT_NE(CheckReplaceable(dir.Path("folder.txt")).status, OpenStatus::kOk);
+  FileHandle held;
+  ASSERT_EQ(OpenExclusiveForReading(dir.Path("plain.txt"), held).status, OpenStatus::kOk);
+  OwnedFile holder(held);
+  EXPECT_EQ(CheckReplaceable(dir.Path("plain.txt")).status, OpenStatus::kInUse);
+  holder = OwnedFile();
+  EXPECT_EQ(ReadFile(dir.Path("plain.txt")), "x");
 }
 
 TEST(ScratchFileTest, ReadsBackWhatWasWrittenAndLeavesNothing) {

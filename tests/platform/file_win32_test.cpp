@@ -13,19 +13,25 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-// A run that died with the reduced file half written (only a machine that
-// stops can leave it, the system removes it otherwise) leaves it under its
-// temporary name; the next run into the folder takes that name over.
-TEST(UnnamedFileWin32Test, FileLeftByAStoppedMachineIsRemoved) {
+// A new file is marked for deletion until it is placed: the system removes
+// it with the run. Only a machine that stops in between can leave it under
+// its temporary name; the next run into the folder takes that name over.
+TEST(NewFileWin32Test, GoneWithTheRunUnlessPlaced) {
   TempDir dir;
   const std::string left = dir.Path("~vintrel-reduced-file.tmp");
   WriteFile(left, "half a reduced file");
   FileHandle handle;
-  ASSERT_TRUE(OpenUnnamedForWriting(dir.Path(), handle));
+  NewFileName name;
+  ASSERT_EQ(CreateNewFile(dir.Path(), "~vintrel-reduced-file.tmp", FileAccess{}, handle, name).status, OpenStatus::kOk);
   OwnedFile file(handle);
   int errorCode = 0;
   ASSERT_TRUE(WriteBytesAt(file.Get(), 0, "reduced", 7, errorCode));
-  ASSERT_TRUE(NameUnnamedFile(file.Get(), dir.Path("out.txt")));
+  file = OwnedFile();
+  EXPECT_FALSE(FileExists(left));
+  ASSERT_EQ(CreateNewFile(dir.Path(), "~vintrel-reduced-file.tmp", FileAccess{}, handle, name).status, OpenStatus::kOk);
+  file = OwnedFile(handle);
+  ASSERT_TRUE(WriteBytesAt(file.Get(), 0, "reduced", 7, errorCode));
+  ASSERT_EQ(PlaceNewFile(file.Get(), name, dir.Path("out.txt"), false).status, OpenStatus::kOk);
   file = OwnedFile();
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "reduced");
   EXPECT_FALSE(FileExists(left));
