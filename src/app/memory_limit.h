@@ -6,6 +6,10 @@
 
 namespace vintrel {
 
+/// The least memory the search for repeated lines works in; a smaller limit
+/// is raised to it (it then works slowly, through scratch files).
+inline constexpr uint64_t kMemoryLimitFloor = 1024;
+
 /// The variable that sets the memory the duplicate removal may use.
 inline constexpr const char* kMemoryLimitVariable = "VINTREL_MEMORY_LIMIT";
 

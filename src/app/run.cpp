@@ -164,6 +164,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     SayBadMemoryLimit(kMemoryLimitVariable, badLimit);
     return kRunUsageShown;
   }
+  memory.limit = std::max(memory.limit, kMemoryLimitFloor);
 
   RunState state;
   state.baseFolder = args[1];

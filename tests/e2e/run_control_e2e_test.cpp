@@ -89,7 +89,8 @@ TEST(RunControlEndToEndTest, MemoryLimitChangesNoFileAndNoLine) {
   std::string expectedOut;
   std::string expectedReduced;
   std::string expectedMerged;
-  for (const char* value : {"", "4K", "64k", "1G"}) {
+  // A limit below what the search needs is raised to that.
+  for (const char* value : {"", "4K", "64k", "1G", "1"}) {
     TempDir dir;
     WriteFile(dir.Path("SYS-A/20190524.log"), a);
     WriteFile(dir.Path("SYS-B/20190524.log"), b);

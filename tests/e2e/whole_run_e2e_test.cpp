@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "support/test_support.h"
 
 namespace vintrel::test {
@@ -314,6 +315,56 @@ TEST(WholeRunEndToEndTest, LinesIntoAPipeAreUtf8) {
   EXPECT_EQ(r.status, ExitStatus(-3));
   // The output name is shown as it was typed, behind the base folder.
   EXPECT_EQ(r.err, NativePath(base) + NativePath("/") + "n\xC3\xB6/\xE5\xB7\xA5.txt : path not found\n");
+}
+
+// The day's earlier result, wherever a run that died or failed left it (at
+// the output, at the backup only, or a merged file at the output beside an
+// older backup), survives a run that can open no source, and the next run
+// carries over every entry that the sources no longer hold, once.
+TEST(WholeRunEndToEndTest, EarlierResultIsKeptUntilEveryEntryIsCarriedOver) {
+  const std::string oldA = "A\t2019-05-24\t08:00:00,0\told A\r\n";
+  const std::string gone = "GONE\t2019-05-24\t09:30:00,0\tgone\r\n";
+  const std::string extra = "X\t2019-05-24\t10:00:00,0\textra\r\n";
+  const std::string newA = "A\t2019-05-24\t12:00:00,0\tnew A\r\n";
+  struct Row {
+    const char* name;
+    std::string output;  // "" for none
+    std::string backup;
+    std::string log;  // A's log as the run finds it
+    std::string merged;
+  };
+  const std::string bothA = "2019-05-24\t08:00:00,0\told A\r\n2019-05-24\t12:00:00,0\tnew A\r\n";
+  const Row rows[] = {
+      {"output only", kReducedHeading + oldA + gone, "", bothA, kHeading + oldA + gone + newA},
+      {"backup only", "", kHeading + oldA + gone, bothA, kHeading + oldA + gone + newA},
+      {"merged file at the output, older backup", kHeading + oldA + gone + extra, kHeading + oldA + gone, bothA,
+       kHeading + oldA + gone + extra + newA},
+      {"log written anew after it was deleted", kReducedHeading + oldA + gone, kHeading + oldA + gone,
+       "2019-05-24\t12:00:00,0\tnew A\r\n", kHeading + oldA + gone + newA},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    if (!row.output.empty()) WriteFile(dir.Path("out.txt"), row.output);
+    if (!row.backup.empty()) WriteFile(dir.Path("out.bak"), row.backup);
+    WriteFile(dir.Path("A/20190524.log"), row.log);
+    ProcessResult r;
+    {
+      platform::FileHandle held;
+      ASSERT_EQ(platform::OpenExclusiveForReading(dir.Path("A/20190524.log"), held).status, platform::OpenStatus::kOk);
+      const platform::OwnedFile writer(held);
+      r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+    }
+    EXPECT_EQ(r.status, ExitStatus(-3)) << r.out << r.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.txt")), row.output);
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), row.backup);
+    EXPECT_EQ(FileExists(dir.Path("out.txt")), !row.output.empty());
+
+    r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), row.merged);
+    EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
+  }
 }
 
 }  // namespace
