@@ -73,12 +73,15 @@ std::vector<EarlierResult> EarlierResultsOfTheDay(const std::string& outputPath,
   return results;
 }
 
+bool IsCarriedLine(std::string_view line) {
+  const std::string_view text = TrimView(line);
+  return !text.empty() && text != HeadingLine(0) && text != HeadingLine(2);
+}
+
 bool ReadNextCarriedEntry(SourceCursor& cursor) {
   std::string_view line;
   while (cursor.file.NextLine(line)) {
-    const std::string_view text = TrimView(line);
-    // The heading is written anew; a blank line carries nothing.
-    if (text.empty() || text == HeadingLine(0) || text == HeadingLine(2)) continue;
+    if (!IsCarriedLine(line)) continue;
     const std::size_t tab = FindChar(line, '\t');
     if (tab == std::string_view::npos || !RecognizeEntryText(cursor, line.substr(tab + 1))) {
       // A line this run cannot read as an entry keeps its place after the

@@ -31,6 +31,10 @@ bool IsResultOfTheDay(const std::string& path, std::string_view filterDate);
 std::vector<EarlierResult> EarlierResultsOfTheDay(const std::string& outputPath, const std::string& backupPath,
                                                   std::string_view filterDate);
 
+/// Whether a line of an earlier result is one to carry over: not blank, and
+/// not a line of the heading, which every merged file begins with anew.
+bool IsCarriedLine(std::string_view line);
+
 /// Moves the cursor of an earlier result to its next line with an entry's
 /// text: each line but the heading and blank ones, so that none is lost. An
 /// entry's line takes its time stamp, any other the one of the line before

@@ -137,7 +137,20 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
       outcomes[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
     }
   };
-  for (std::size_t i = 0; i < cursors_.size(); ++i) advance(i);
+  for (std::size_t i = 0; i < sourceCount_; ++i) advance(i);
+  // Where each source begins in the earlier results, before they are read.
+  CarriedLines carried;
+  for (std::size_t i = 0; i < sourceCount_; ++i) {
+    if (cursors_[i].entryTime.valid) carried.SourceBegins(cursors_[i].systemName, cursors_[i].line);
+  }
+  for (std::size_t i = sourceCount_; i < cursors_.size(); ++i) {
+    if (cursors_[i].carriedAfterOther) carried.CompareResults();
+    if (!carried.Learn(i - sourceCount_, cursors_[i].file)) {
+      failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursors_[i].file));
+      readFailed = true;
+    }
+    advance(i);
+  }
 
   // A system name comes from a file name, which may hold an LF; the lines
   // themselves never do.
@@ -154,24 +167,14 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   MergeTree::Key lastStamp = 0;
   bool first = true;
   int index = -1;
-  CarriedLines carried;
-  std::string mergedLine;
   // Writing stops at the first write error: the rest could only be lost too.
   while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
-    if (carrying_) {
-      const MergeTree::Key stamp = WinnerStamp(tree);
-      if (cursor.carried) {
-        if (carried.AlreadyWritten(stamp, cursor.line, cursor.carriedAfterOther)) {
-          advance(static_cast<std::size_t>(index));
-          ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
-          continue;
-        }
-        carried.Written(stamp, cursor.line, false);
-      } else {
-        mergedLine.assign(cursor.systemName).append(1, '\t').append(cursor.line);
-        carried.Written(stamp, mergedLine, true);
-      }
+    if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, WinnerStamp(tree), cursor.line,
+                                         cursor.carriedAfterOther)) {
+      advance(static_cast<std::size_t>(index));
+      ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
+      continue;
     }
     if (groups != nullptr) {
       // The time and the sub-second number, without the cursor's index.
