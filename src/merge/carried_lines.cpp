@@ -1,10 +1,9 @@
 #include "merge/carried_lines.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "merge/earlier_result.h"
-#include "text/line_splitter.h"
+#include "text/line_reader.h"
 #include "text/text_helpers.h"
 
 namespace vintrel {
@@ -16,77 +15,66 @@ std::string_view Compared(std::string_view line) {
   return text.empty() ? std::string_view(" ") : text;
 }
 
-// The system's name and the line as logged; no name for a line without a TAB.
-bool SplitNamed(std::string_view line, std::string_view& name, std::string_view& logged) {
-  const std::size_t tab = FindChar(line, '\t');
-  if (tab == std::string_view::npos) return false;
-  name = line.substr(0, tab);
-  logged = line.substr(tab + 1);
-  return true;
+// A source read a second time, entry by entry, beside the result.
+struct Follower {
+  LineReader reader;
+  SourceCursor recognizer;  // reads the stamps as the merge does; its file stays closed
+  std::string_view next;    // the next entry as logged, trimmed; a view into the reader's buffer
+  bool ended = false;
+};
+
+bool MoveOn(Follower& follower) {
+  std::string_view line;
+  while (follower.reader.NextLine(line)) {
+    if (RecognizeEntryText(follower.recognizer, line)) {
+      follower.next = TrimView(line);
+      return true;
+    }
+  }
+  follower.ended = true;
+  return follower.reader.Error() == 0;
 }
 
 }  // namespace
 
-void CarriedLines::SourceBegins(const std::string& name, std::string_view firstLine) {
-  systems_[name].firstLines.emplace_back(TrimView(firstLine));
-}
-
-bool CarriedLines::Learn(std::size_t result, TextFile& file) {
+bool CarriedLines::Learn(std::size_t result, const TextFile& file, std::span<const SourceCursor> sources,
+                         std::size_t bufferSize) {
   if (results_.size() <= result) results_.resize(result + 1);
-  Progresses& progresses = results_[result];
-  struct Search {
-    const std::vector<std::string>* firstLines = nullptr;
-    uint64_t lines = 0;
-    std::vector<uint64_t> found;  // where each source's first line is, UINT64_MAX until met
-  };
-  std::unordered_map<std::string_view, Search> searches;
-  for (const auto& [name, system] : systems_) {
-    Search& search = searches[name];
-    search.firstLines = &system.firstLines;
-    search.found.assign(system.firstLines.size(), UINT64_MAX);
+  Result& learnt = results_[result];
+  // Each source by its system's name; several may share one.
+  std::vector<std::unique_ptr<Follower>> followers;
+  std::unordered_map<std::string_view, std::vector<Follower*>> bySystem;
+  for (const SourceCursor& source : sources) {
+    if (!source.entryTime.valid) continue;
+    auto follower = std::make_unique<Follower>();
+    source.file.StartSecondReader(follower->reader, bufferSize);
+    follower->recognizer.conventions = source.conventions;
+    follower->recognizer.expectedDay = source.expectedDay;
+    if (!MoveOn(*follower)) return false;
+    bySystem[source.systemName].push_back(follower.get());
+    followers.push_back(std::move(follower));
   }
-  const auto onLine = [&](std::string_view line, uint64_t) {
-    std::string_view name;
-    std::string_view logged;
-    if (!IsCarriedLine(line) || !SplitNamed(line, name, logged)) return true;
-    const auto it = searches.find(name);
-    if (it == searches.end()) return true;
-    Search& search = it->second;
-    const std::vector<std::string>& firstLines = *search.firstLines;
-    const std::string_view text = TrimView(logged);
-    for (std::size_t i = 0; i < firstLines.size(); ++i) {
-      if (search.found[i] == UINT64_MAX && firstLines[i] == text) search.found[i] = search.lines;
+  LineReader reader;
+  file.StartSecondReader(reader, bufferSize);
+  std::string_view line;
+  uint64_t number = 0;
+  while (reader.NextLine(line)) {
+    if (!IsCarriedLine(line)) continue;
+    const uint64_t at = number++;
+    if (learnt.held.size() * 64 <= at) learnt.held.push_back(0);
+    const std::size_t tab = FindChar(line, '\t');
+    if (tab == std::string_view::npos) continue;
+    const auto it = bySystem.find(line.substr(0, tab));
+    if (it == bySystem.end()) continue;
+    const std::string_view text = TrimView(line.substr(tab + 1));
+    for (Follower* follower : it->second) {
+      if (follower->ended || follower->next != text) continue;
+      learnt.held[at / 64] |= uint64_t{1} << (at % 64);
+      if (!MoveOn(*follower)) return false;
+      break;
     }
-    ++search.lines;
-    return true;
-  };
-  constexpr std::size_t kPiece = 1 << 20;
-  const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
-  LineSplitter splitter;
-  uint64_t offset = 0;
-  for (;;) {
-    const std::ptrdiff_t got = file.ReadAt(offset, piece.get(), kPiece);
-    if (got < 0) return false;
-    if (got == 0) break;
-    SplitLines(splitter, piece.get(), static_cast<std::size_t>(got), onLine);
-    if (splitter.ended) break;
-    offset += static_cast<uint64_t>(got);
   }
-  FinishLines(splitter, onLine);
-  for (const auto& [name, search] : searches) {
-    Progress progress;
-    // A source not found holds lines the result does not: every line the
-    // result holds of that system is carried.
-    for (const uint64_t at : search.found) {
-      if (at == UINT64_MAX) {
-        progress.sourcesBegin = UINT64_MAX;
-        break;
-      }
-      progress.sourcesBegin = std::min(progress.sourcesBegin, at);
-    }
-    progresses[name] = progress;
-  }
-  return true;
+  return reader.Error() == 0;
 }
 
 void CarriedLines::MoveTo(Stamp stamp) {
@@ -99,11 +87,10 @@ void CarriedLines::MoveTo(Stamp stamp) {
 }
 
 bool CarriedLines::Carry(std::size_t result, Stamp stamp, std::string_view line, bool afterOther) {
-  std::string_view name;
-  std::string_view logged;
-  if (result < results_.size() && SplitNamed(line, name, logged)) {
-    const auto it = results_[result].find(name);
-    if (it != results_[result].end() && it->second.seen++ >= it->second.sourcesBegin) return false;
+  if (result < results_.size()) {
+    Result& learnt = results_[result];
+    const uint64_t at = learnt.next++;
+    if (at / 64 < learnt.held.size() && (learnt.held[at / 64] >> (at % 64) & 1) != 0) return false;
   }
   if (!compared_) return true;
   MoveTo(stamp);

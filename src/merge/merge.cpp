@@ -76,6 +76,7 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   // would cost memory and push each other out of the caches.
   const std::size_t bufferSize =
       std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer);
+  bufferSize_ = bufferSize;
   // The merged file is made only once a source is open: a run that reads
   // nothing changes nothing. It is made right after that first source, so
   // that sources beyond the open-file limit leave it room.
@@ -138,14 +139,11 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
     }
   };
   for (std::size_t i = 0; i < sourceCount_; ++i) advance(i);
-  // Where each source begins in the earlier results, before they are read.
+  // Which lines of the earlier results the sources hold, before they are read.
   CarriedLines carried;
-  for (std::size_t i = 0; i < sourceCount_; ++i) {
-    if (cursors_[i].entryTime.valid) carried.SourceBegins(cursors_[i].systemName, cursors_[i].line);
-  }
   for (std::size_t i = sourceCount_; i < cursors_.size(); ++i) {
     if (cursors_[i].carriedAfterOther) carried.CompareResults();
-    if (!carried.Learn(i - sourceCount_, cursors_[i].file)) {
+    if (!carried.Learn(i - sourceCount_, cursors_[i].file, std::span(cursors_).first(sourceCount_), bufferSize_)) {
       failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursors_[i].file));
       readFailed = true;
     }

@@ -80,6 +80,7 @@ class FileMerge {
   std::vector<std::string> paths_;     // of each cursor
   std::size_t sourceCount_ = 0;
   bool carrying_ = false;
+  std::size_t bufferSize_ = 0;  // of each source
   CalendarDate expectedDay_;
   bool dayKnown_ = false;
   std::string outputPath_;

@@ -62,6 +62,16 @@ class TextFile {
   /// Same as ReadLine, but appends the line to `text` instead of replacing it.
   bool ReadLineAppend(std::string& text) { return IsReading() && reader_.ReadLineAppend(text); }
 
+  /// Starts `reader` on this file, open for reading, from its beginning with
+  /// a buffer of `bufferSize` bytes: a second reading that leaves this one's
+  /// as it is.
+  void StartSecondReader(LineReader& reader, std::size_t bufferSize) const {
+    if (IsReading()) {
+      reader.Start(handle_.Get(), bufferSize);
+      reader.AdoptByteOrderMark();
+    }
+  }
+
   /// See LineReader::NextLine.
   bool NextLine(std::string_view& line) { return IsReading() && reader_.NextLine(line); }
 

@@ -128,39 +128,53 @@ TEST(KillPointsEndToEndTest, NoEntryIsLostWhereverARunDies) {
     const long calls = std::stol(ReadFile(callsFile));
     ASSERT_GT(calls, 10);
 
-    // Each point on a copy of its own, several at once: the runs mostly wait
-    // for the disk. What went wrong at a point is kept as text and checked
-    // here, on the test's own thread.
-    std::vector<std::string> found(static_cast<std::size_t>(calls) + 1);
-    std::atomic<long> next{1};
-    const auto work = [&] {
-      for (long n = next++; n <= calls; n = next++) {
-        std::string& report = found[static_cast<std::size_t>(n)];
-        const std::string copy = dir.Path("point-" + std::to_string(n));
-        WriteTree(copy, start);
-        std::vector<std::string> copyRun = run;
-        copyRun[0] = copy;
-        ProcessResult r = RunKillPoints(copyRun, {"VINTREL_TEST_KILL_AT=" + std::to_string(n)});
-        if (r.status != kKilledAtPoint) report += "not ended there: status " + std::to_string(r.status) + "\n";
-        const std::string lostByTheKill = Missing(ReadTree(copy), entries, false);
-        if (!lostByTheKill.empty()) report += "no file holds after the kill:\n" + lostByTheKill;
-        r = RunVintrelBinary(copyRun);
-        if (r.status != 0) report += "run again: status " + std::to_string(r.status) + "\n" + r.out + r.err;
-        // The day is whole in the result, and the runs left nothing of their own.
-        const Tree after = ReadTree(copy);
-        const std::string lost =
-            Missing({{"out.txt", after.count("out.txt") ? after.at("out.txt") : ""}}, entries, false);
-        if (!lost.empty()) report += "not in the result:\n" + lost;
-        report += FilesOfTheRun(after);
-        if (report.empty()) std::filesystem::remove_all(FsPath(copy));
-      }
-    };
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 4; ++i) workers.emplace_back(work);
-    for (std::thread& worker : workers) worker.join();
+    // Each point on a copy of its own, several runs at once: they mostly wait
+    // for the disk. The test itself touches no file while runs start, which
+    // would hand them its open files (a log held open is in use).
+    std::vector<std::vector<std::string>> runs(static_cast<std::size_t>(calls) + 1);
     for (long n = 1; n <= calls; ++n) {
-      EXPECT_EQ(found[static_cast<std::size_t>(n)], "")
-          << "ended before call " << n << " of " << calls << ": " << dir.Path("point-" + std::to_string(n));
+      const std::string copy = dir.Path("point-" + std::to_string(n));
+      WriteTree(copy, start);
+      runs[static_cast<std::size_t>(n)] = run;
+      runs[static_cast<std::size_t>(n)][0] = copy;
+    }
+    std::vector<std::string> found(static_cast<std::size_t>(calls) + 1);
+    const auto atEveryPoint = [&](const std::function<void(long)>& step) {
+      std::atomic<long> next{1};
+      std::vector<std::thread> workers;
+      for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([&] {
+          for (long n = next++; n <= calls; n = next++) step(n);
+        });
+      }
+      for (std::thread& worker : workers) worker.join();
+    };
+    atEveryPoint([&](long n) {
+      const ProcessResult r =
+          RunKillPoints(runs[static_cast<std::size_t>(n)], {"VINTREL_TEST_KILL_AT=" + std::to_string(n)});
+      if (r.status != kKilledAtPoint)
+        found[static_cast<std::size_t>(n)] += "not ended there: status " + std::to_string(r.status) + "\n" + r.err;
+    });
+    for (long n = 1; n <= calls; ++n) {
+      const std::string lost = Missing(ReadTree(runs[static_cast<std::size_t>(n)][0]), entries, false);
+      if (!lost.empty()) found[static_cast<std::size_t>(n)] += "no file holds after the kill:\n" + lost;
+    }
+    atEveryPoint([&](long n) {
+      const ProcessResult r = RunVintrelBinary(runs[static_cast<std::size_t>(n)]);
+      if (r.status != 0)
+        found[static_cast<std::size_t>(n)] += "run again: status " + std::to_string(r.status) + "\n" + r.out + r.err;
+    });
+    for (long n = 1; n <= calls; ++n) {
+      // The day is whole in the result, and the runs left nothing of their own.
+      const std::string& copy = runs[static_cast<std::size_t>(n)][0];
+      const Tree after = ReadTree(copy);
+      const std::string lost =
+          Missing({{"out.txt", after.count("out.txt") ? after.at("out.txt") : ""}}, entries, false);
+      std::string& report = found[static_cast<std::size_t>(n)];
+      if (!lost.empty()) report += "not in the result:\n" + lost;
+      report += FilesOfTheRun(after);
+      EXPECT_EQ(report, "") << "ended before call " << n << " of " << calls << ": " << copy;
+      if (report.empty()) std::filesystem::remove_all(FsPath(copy));
     }
   }
 }
