@@ -818,5 +818,68 @@ TEST(HostileEndToEndTest, SourceChangedAfterItWasReadIsKept) {
   EXPECT_EQ(TreeDiff(SnapshotTree(base), expected), "");
 }
 
+// Two nightly jobs over one base folder with outputs in different folders
+// take turns: the second waits for the first and finds its logs merged and
+// gone, instead of each merging and deleting what the other did not hold.
+TEST(HostileEndToEndTest, RunsOverOneBaseFolderTakeTurns) {
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  const std::vector<Log> logs = TwoSystems();
+  WriteLogs(base, logs);
+  MakeFolders(dir.Path("elsewhere"));
+  StartOptions options;
+  options.pause_stream = 1;
+  options.pause_after = Repeat(kSearchLine, 3) + "-> Merge files...\n";
+  ProgramRun first;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(first, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
+  ASSERT_TRUE(WaitForPause(first));
+  ProgramRun second;
+  ASSERT_TRUE(StartVintrel(second, {base, "0", "20190524", dir.Path("elsewhere/day.txt"), "/delsource"}, {}, reason))
+      << reason;
+  ASSERT_TRUE(WaitForOutput(second, "-> Waiting for another run on " + base + "/...\n"));
+  const ProcessResult r1 = FinishRun(first);
+  const ProcessResult r2 = FinishRun(second);
+  EXPECT_EQ(r1.status, 0) << r1.out << r1.err;
+  EXPECT_EQ(r2.status, ExitStatus(-3)) << r2.out << r2.err;
+  EXPECT_EQ(r2.err, "No logfiles to merge found!\n");
+  TreeSnapshot expected;
+  expected["out.bak"] = Merged(logs);
+  expected["out.txt"] = Reduced(Merged(logs));
+  for (const Log& log : logs) expected[log.path.substr(0, log.path.find('/') + 1)] = "<folder>";
+  EXPECT_EQ(TreeDiff(SnapshotTree(base), expected), "");
+  EXPECT_FALSE(FileExists(dir.Path("elsewhere/day.txt")));
+}
+
+// Memory runs out in the middle of a rerun of the day (a line larger than
+// the process may hold): the run ends with its status and a line that says
+// so, and the earlier result, which holds the only copy of some entries,
+// stays as it was.
+TEST(HostileEndToEndTest, RunningOutOfMemoryLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  const std::vector<Log> logs = TwoSystems();
+  WriteLogs(base, logs);
+  ASSERT_EQ(RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"}).status, 0);
+  WriteFile(base + "/SYS-C/20190524.log", "24.05.2019\t10:00:00,0\t" + std::string(48 << 20, 'x') + "\r\n");
+  const TreeSnapshot before = SnapshotTree(base);
+  StartOptions options;
+  options.setup = [] {
+    const rlimit limit{40 << 20, 40 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  ProgramRun run;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
+  const ProcessResult r = FinishRun(run);
+  EXPECT_EQ(r.status, ExitStatus(-3)) << r.out << r.err;
+  EXPECT_EQ(r.err, "Not enough memory to go on!\n");
+  EXPECT_NE(r.out.find("Filemerge error!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(TreeDiff(SnapshotTree(base), before), "");
+}
+
 }  // namespace
 }  // namespace vintrel::test

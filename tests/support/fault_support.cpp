@@ -334,6 +334,19 @@ bool WaitForPause(ProgramRun& run) {
   return false;
 }
 
+bool WaitForOutput(ProgramRun& run, std::string_view text) {
+  while (run.out_seen.find(text) == std::string::npos) {
+    if (HasEnded(run.pid)) {
+      Drain(run.out, run.out_seen, 0);
+      return run.out_seen.find(text) != std::string::npos;
+    }
+    // Both streams flow, so that the program cannot block on the other.
+    Drain(run.out, run.out_seen, 10);
+    Drain(run.err, run.err_seen, 0);
+  }
+  return true;
+}
+
 void WaitUntilSettled(const ProgramRun& run) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < give_up && !HasEnded(run.pid)) {

@@ -75,6 +75,10 @@ bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const S
 /// or never got there.
 bool WaitForPause(ProgramRun& run);
 
+/// Waits until the program has written `text` to its standard output (true),
+/// or has ended without (false).
+bool WaitForOutput(ProgramRun& run, std::string_view text);
+
 /// Waits until the program has ended or sleeps (waits for something).
 void WaitUntilSettled(const ProgramRun& run);
 

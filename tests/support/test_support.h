@@ -77,15 +77,9 @@ inline constexpr bool kSeesWritersWithoutLocks =
     VINTREL_LINUX_FEATURES != 0;
 #endif
 
-/// True when the build writes the reduced file during the merge, as a file
-/// without a name (Linux) or one marked for deletion until it is named
-/// (Windows); elsewhere the duplicate removal writes it.
-inline constexpr bool kWritesUnnamedFiles =
-#ifdef _WIN32
-    true;
-#else
-    VINTREL_LINUX_FEATURES != 0;
-#endif
+/// True when the build writes the reduced file during the merge (as a new
+/// file, without a name where the file system allows), as every build does.
+inline constexpr bool kWritesUnnamedFiles = true;
 
 /// Holds `path` open for writing while it lives, as a log's writer does: on
 /// POSIX an open for writing, on Windows a handle that lets others read and
