@@ -52,7 +52,7 @@ void SayNoHold(const std::string& folder, int errorCode) {
 
 void SayBadMemoryLimit(std::string_view variable, std::string_view value) {
   SayError(std::string(variable) + "=" + std::string(value) +
-           " : not a size in bytes (a whole number, or one with K, M or G)");
+           " : not a size in bytes (a whole number, or one with K, KB, KiB, M, MB, MiB, G, GB or GiB)");
 }
 
 void SayDeletingFailed(const std::string& path) { Say("Deleting of " + path + " failed!"); }

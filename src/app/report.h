@@ -46,7 +46,7 @@ void SayWaitingForAnotherRun(const std::string& folder);
 void SayNoHold(const std::string& folder, int errorCode);
 
 /// "<variable>=<value> : not a size in bytes (a whole number, or one with K,
-/// M or G)", on standard error.
+/// KB, KiB, M, MB, MiB, G, GB or GiB)", on standard error.
 void SayBadMemoryLimit(std::string_view variable, std::string_view value);
 
 /// "Deleting of <path> failed!", on standard output.

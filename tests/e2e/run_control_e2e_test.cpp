@@ -61,7 +61,7 @@ TEST(RunControlEndToEndTest, HelpAndVersionAreAnswers) {
 }
 
 TEST(RunControlEndToEndTest, UnreadableMemoryLimitIsAWrongCommandLine) {
-  for (const char* value : {"12X", "0", "-5M", "1.5G", " 64M"}) {
+  for (const char* value : {"12X", "0", "-5M", "1.5G", " 64M", "64 MB", "1TB"}) {
     TempDir dir;
     WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
     ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"},
@@ -69,7 +69,7 @@ TEST(RunControlEndToEndTest, UnreadableMemoryLimitIsAWrongCommandLine) {
     EXPECT_EQ(r.status, ExitStatus(-1)) << value;
     EXPECT_EQ(r.out, "") << value;
     EXPECT_EQ(r.err, std::string("VINTREL_MEMORY_LIMIT=") + value +
-                         " : not a size in bytes (a whole number, or one with K, M or G)\n");
+                         " : not a size in bytes (a whole number, or one with K, KB, KiB, M, MB, MiB, G, GB or GiB)\n");
     EXPECT_FALSE(FileExists(dir.Path("out.txt"))) << value;
     EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190524.log"))) << value;
   }
@@ -89,7 +89,7 @@ TEST(RunControlEndToEndTest, MemoryLimitChangesNoFileAndNoLine) {
   std::string expectedOut;
   std::string expectedReduced;
   std::string expectedMerged;
-  for (const char* value : {"", "4K", "64k", "1G"}) {
+  for (const char* value : {"", "4K", "64k", "1G", "256MB"}) {
     TempDir dir;
     WriteFile(dir.Path("SYS-A/20190524.log"), a);
     WriteFile(dir.Path("SYS-B/20190524.log"), b);
