@@ -212,6 +212,33 @@ SubSecond ParseSubSecond(std::string_view text) {
   return static_cast<SubSecond>(ParseDecimal(text));
 }
 
+bool IsStampShaped(std::string_view line) {
+  // Runs of digits in each field, up to the two fields that count.
+  int runs[2] = {0, 0};
+  int field = 0;
+  bool inDigits = false;
+  for (const char c : line) {
+    if (c == '\t') {
+      if (++field == 2) break;
+      inDigits = false;
+      continue;
+    }
+    const bool digit = IsAsciiDigit(c);
+    if (digit && !inDigits) ++runs[field];
+    inDigits = digit;
+  }
+  return field >= 1 && runs[0] >= 3 && runs[1] >= 2;
+}
+
+// A line that is no entry: never merged, so counted where it may be a loss.
+VINTREL_NOINLINE void NoteLineWithoutEntry(SourceCursor& cursor, std::string_view line) {
+  if (TrimView(line).empty()) return;
+  cursor.sawText = true;
+  if (cursor.sawEntry) ++cursor.textAfterEntry;
+  if (!IsStampShaped(line)) return;
+  if (cursor.unreadStamps++ == 0) cursor.firstUnreadStamp.assign(line.substr(0, kUnreadStampBytes));
+}
+
 // Any line but one of the usual shape: kept out of the loop that reads those.
 VINTREL_NOINLINE bool RecognizeOtherEntry(SourceCursor& cursor, std::string_view line) {
   return RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions());
@@ -224,7 +251,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     std::string_view logged = line;
     if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
     if (!RecognizeUsualEntry(cursor, logged) && !RecognizeOtherEntry(cursor, logged)) {
-      if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
+      NoteLineWithoutEntry(cursor, logged);
       continue;
     }
     cursor.line = line;

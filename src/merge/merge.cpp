@@ -32,6 +32,18 @@ bool NamesKeepGroups(const std::vector<SourceCursor>& cursors) {
   return true;
 }
 
+// What reading a source to its end found.
+SourceOutcome OutcomeOf(const SourceCursor& cursor) {
+  SourceOutcome outcome;
+  outcome.readWhole = true;
+  outcome.textWithoutEntry = cursor.sawText && !cursor.sawEntry;
+  outcome.endStamp = cursor.endStamp;
+  outcome.textAfterEntry = cursor.textAfterEntry;
+  outcome.unreadStamps = cursor.unreadStamps;
+  outcome.firstUnreadStamp = cursor.firstUnreadStamp;
+  return outcome;
+}
+
 FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const TextFile& file) {
   FileFailure failure;
   failure.kind = kind;
@@ -120,7 +132,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
       failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursor.file));
       readFailed = true;
     } else if (i < outcomes.size()) {
-      outcomes[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
+      outcomes[i] = OutcomeOf(cursor);
     }
   };
   for (std::size_t i = 0; i < cursors_.size(); ++i) advance(i);

@@ -29,7 +29,7 @@ TEST(RunControlEndToEndTest, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) 
   MakeFolders(dir.Path("logs"));
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"DISPLAY=:99", path});
   EXPECT_EQ(r.status, 253);
-  EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\nPress any key\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
 }
 
@@ -166,8 +166,9 @@ TEST(RunControlEndToEndTest, RunOnAHeldFolderSaysItWaits) {
 }
 
 // With standard output in a pipe ("vintrel ... | tail -1") the prompt cannot
-// be seen, so the run ends instead of waiting, terminal or not. A wait would
-// hang this test until its time limit.
+// be seen, so the run ends instead of waiting, terminal or not, and does not
+// prompt for a key it does not await. A wait would hang this test until its
+// time limit.
 TEST(RunControlEndToEndTest, FailureWithOutputInAPipeEndsWithoutWaiting) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -193,7 +194,7 @@ TEST(RunControlEndToEndTest, FailureWithOutputInAPipeEndsWithoutWaiting) {
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);
-  EXPECT_NE(printed.find("Press any key\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed, "Base folder too short!\nError: -2\n");
 }
 
 // A failed run started in the background of a terminal ("vintrel ... &")

@@ -118,7 +118,7 @@ TEST(RunControlEndToEndTest, BlankBaseFolderIsRejectedBeforeAnySearch) {
   for (const char* base : {"", "   ", " \t "}) {
     ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
     EXPECT_EQ(r.status, ExitStatus(-2));
-    EXPECT_EQ(r.out, "Base folder too short!\nError: -2\nPress any key\n");
+    EXPECT_EQ(r.out, "Base folder too short!\nError: -2\n");
     EXPECT_EQ(r.err, "");
   }
 }
@@ -132,7 +132,7 @@ TEST(RunControlEndToEndTest, DayWithoutLogsIsAFailedMerge) {
   EXPECT_EQ(r.status, ExitStatus(-3));
   EXPECT_EQ(r.out,
             "-> Search files...\n-> Search files...\n-> Search files...\n-> Search files...\n"
-            "-> Merge files...\nFilemerge error!\nError: -3\nPress any key\n");
+            "-> Merge files...\nFilemerge error!\nError: -3\n");
   EXPECT_EQ(r.err, "No logfiles to merge found!\n");
   EXPECT_FALSE(FileExists(dir.Path("out.txt")));
   EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190523.log")));
