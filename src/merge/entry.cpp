@@ -212,36 +212,46 @@ SubSecond ParseSubSecond(std::string_view text) {
   return static_cast<SubSecond>(ParseDecimal(text));
 }
 
-bool IsStampShaped(std::string_view line) {
-  // Runs of digits in each field, up to the two fields that count.
-  int runs[2] = {0, 0};
-  int field = 0;
+namespace {
+
+// Runs of digits in `text`, counted up to `enough`.
+int DigitRuns(std::string_view text, int enough) {
+  int runs = 0;
   bool inDigits = false;
-  for (const char c : line) {
-    if (c == '\t') {
-      if (++field == 2) break;
-      inDigits = false;
-      continue;
-    }
+  for (const char c : text) {
     const bool digit = IsAsciiDigit(c);
-    if (digit && !inDigits) ++runs[field];
+    if (digit && !inDigits && ++runs == enough) break;
     inDigits = digit;
   }
-  return field >= 1 && runs[0] >= 3 && runs[1] >= 2;
+  return runs;
+}
+
+}  // namespace
+
+bool IsStampShaped(std::string_view line) {
+  // Most lines that are no entries have no TAB at all: found at once.
+  const std::size_t firstTab = FindChar(line, '\t');
+  if (firstTab == std::string_view::npos || DigitRuns(line.substr(0, firstTab), 3) < 3) return false;
+  const std::string_view rest = line.substr(firstTab + 1);
+  return DigitRuns(rest.substr(0, FindChar(rest, '\t')), 2) >= 2;
 }
 
 // A line that is no entry: never merged, so counted where it may be a loss.
 VINTREL_NOINLINE void NoteLineWithoutEntry(SourceCursor& cursor, std::string_view line) {
   if (TrimView(line).empty()) return;
-  cursor.sawText = true;
   if (cursor.sawEntry) ++cursor.textAfterEntry;
   if (!IsStampShaped(line)) return;
   if (cursor.unreadStamps++ == 0) cursor.firstUnreadStamp.assign(line.substr(0, kUnreadStampBytes));
 }
 
-// Any line but one of the usual shape: kept out of the loop that reads those.
+// Any line but one of the usual shape: kept out of the loop that reads those,
+// as is the count of those that are no entries.
 VINTREL_NOINLINE bool RecognizeOtherEntry(SourceCursor& cursor, std::string_view line) {
-  return RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions());
+  if (RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions())) {
+    return true;
+  }
+  NoteLineWithoutEntry(cursor, line);
+  return false;
 }
 
 bool ReadNextEntry(SourceCursor& cursor) {
@@ -251,7 +261,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     std::string_view logged = line;
     if (cursor.namedLines && !TakeSystemName(cursor, logged)) continue;
     if (!RecognizeUsualEntry(cursor, logged) && !RecognizeOtherEntry(cursor, logged)) {
-      NoteLineWithoutEntry(cursor, logged);
+      if (!cursor.sawText && !TrimView(logged).empty()) cursor.sawText = true;
       continue;
     }
     cursor.line = line;

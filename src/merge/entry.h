@@ -41,8 +41,9 @@ using SubSecond = uint32_t;
 /// the unsigned two's complement (-1 gives 4294967295).
 SubSecond ParseSubSecond(std::string_view text);
 
-/// Merge state of one source file.
-struct SourceCursor {
+/// Merge state of one source file. A whole number of cache lines: the merge
+/// finds a cursor by its index with one shift, and no two share a line.
+struct alignas(64) SourceCursor {
   TextFile file;
   EntryTime entryTime;
   SubSecond subSecond = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "merge/merge_tree.h"
+#include "platform/compiler.h"
 #include "text/line_groups.h"
 #include "text/text_helpers.h"
 
@@ -32,8 +33,9 @@ bool NamesKeepGroups(const std::vector<SourceCursor>& cursors) {
   return true;
 }
 
-// What reading a source to its end found.
-SourceOutcome OutcomeOf(const SourceCursor& cursor) {
+// What reading a source to its end found; once a source, kept out of the
+// merge loop.
+VINTREL_NOINLINE SourceOutcome OutcomeOf(const SourceCursor& cursor) {
   SourceOutcome outcome;
   outcome.readWhole = true;
   outcome.textWithoutEntry = cursor.sawText && !cursor.sawEntry;

@@ -67,6 +67,19 @@ TEST(RunControlEndToEndTest, ShowAfterPartialMergeOpensTheResultAndTellsWhy) {
   EXPECT_EQ(ReadFile(record), "out.txt\n");
 }
 
+// Where nothing can open the result, /show says so, and the run is still a
+// success.
+TEST(RunControlEndToEndTest, ShowWithoutAProgramToOpenTheResultSaysSo) {
+  TempDir dir;
+  MakeFolders(dir.Path("bin"));
+  WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  const ProcessResult r =
+      RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"PATH=" + dir.Path("bin")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, dir.Path("logs") + "/out.txt : no program was found to open it\n");
+  EXPECT_TRUE(FileExists(dir.Path("logs/out.txt")));
+}
+
 TEST(RunControlEndToEndTest, ShowWithoutDesktopKeepsToTheConsole) {
   TempDir dir;
   const std::string record = dir.Path("dialog-args");

@@ -161,6 +161,30 @@ TEST(RunControlEndToEndTest, FullOutputPathIsUsedAsGiven) {
   EXPECT_FALSE(FileExists(dir.Path("logs/day.txt")));
 }
 
+// A layout number other than the two is no error, but it is told which
+// layout it stands for; text that is no number is layout 0, as always.
+TEST(RunControlEndToEndTest, OtherLayoutNumbersAreTold) {
+  struct Row {
+    const char* layout;
+    std::string err;
+    std::string system;
+  };
+  const Row rows[] = {
+      {"7", "layout 7 is read as layout 1\n", "20190524"},
+      {"-1", "layout -1 is read as layout 1\n", "20190524"},
+      {" 1x", "", "20190524"},
+      {"abc", "", "A"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+    ProcessResult r = RunVintrelBinary({dir.root, row.layout, "20190524", "out.txt"});
+    EXPECT_EQ(r.status, 0) << row.layout;
+    EXPECT_EQ(r.err, row.err) << row.layout;
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + row.system + "\t2019-05-24\t10:00:00,0\ta\r\n") << row.layout;
+  }
+}
+
 TEST(RunControlEndToEndTest, FailedMergeKeepsEverySourceEvenWithDelsource) {
   TempDir dir;
   WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
