@@ -406,7 +406,10 @@ RemoveResult RemovalRefused(const std::wstring& widePath, int errorCode) {
 
 RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
   const HANDLE base = OpenToAsk(folder);
-  if (base == INVALID_HANDLE_VALUE) return RemovalRefused(ToWidePath(folder), LastError());
+  if (base == INVALID_HANDLE_VALUE) {
+    const int error = LastError();
+    return RemovalRefused(ToWidePath(folder), error);
+  }
   std::wstring basePath;
   const bool based = FinalPath(base, basePath);
   const int baseError = LastError();
