@@ -11,7 +11,8 @@ void DeleteSourcesWhenAsked(const RunState& state);
 /// Opens the result or reports the failure, and after a failure runs the epilogue.
 void ReportRunOutcome(const RunState& state, const RunHooks& hooks);
 
-/// "Error: <code>", "Press any key", then the wait for a key.
+/// "Error: <code>", then, where a person can press one, "Press any key" and
+/// the wait for a key.
 void RunFailureEpilogue(int32_t runResult, const RunHooks& hooks);
 
 }  // namespace vintrel

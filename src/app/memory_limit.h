@@ -14,9 +14,9 @@ inline constexpr uint64_t kMemoryLimitFloor = 1024;
 inline constexpr const char* kMemoryLimitVariable = "VINTREL_MEMORY_LIMIT";
 
 /// Reads a memory size: a whole number of bytes, or one directly followed by
-/// K, M or G (either case) for units of 1,024, 1,024² or 1,024³. False for
-/// anything else: no digits, another suffix, blanks, zero, or more than 64
-/// bits hold.
+/// K, KB or KiB, M, MB or MiB, G, GB or GiB (any letter case) for units of
+/// 1,024, 1,024² or 1,024³. False for anything else: no digits, another
+/// suffix, blanks, zero, or more than 64 bits hold.
 bool ParseMemoryLimit(std::string_view text, uint64_t& bytes);
 
 /// The memory the duplicate removal may use: the variable's value when it is

@@ -22,6 +22,7 @@ bool MergeFiles(LogfileNameType logfileNameType, const std::vector<std::string>&
   failures.clear();
   const bool merged = merge.Run(outcomes, failures);
   SayFailures(failures);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) SayUnreadStamps(sourceList[i], outcomes[i]);
   return merged;
 }
 

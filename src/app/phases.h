@@ -16,7 +16,8 @@ struct ByteTap;
 /// Writes the merged file at `outputPath` from the logs of `sourceList`, with
 /// no more than `access`, telling each step and failure as it comes: the
 /// progress line, the files that cannot be opened, then read and write
-/// errors. False when the list is empty ("No logfiles to merge found!"), no
+/// errors, then the sources with lines that look like entries but did not
+/// read. False when the list is empty ("No logfiles to merge found!"), no
 /// source can be opened, the output cannot be created, or an error lost
 /// entries. `outcomes` receives one per source; `tap`, when given, is fed
 /// every byte of the merged file. `earlier` are the day's earlier results

@@ -66,16 +66,35 @@ std::vector<platform::FolderHold> HoldFolders(const std::vector<std::string>& fo
   return holds;
 }
 
+// A name with a drive but no folder after it ("E:day.txt") lies in that
+// drive's current folder, as Windows reads it; taken as it is, it would name
+// no folder to hold.
+std::string OutputPathOf(const std::string& baseFolder, const std::string& outputFileName) {
+  if (!IsFullPath(outputFileName)) return baseFolder + outputFileName;
+  std::string absolute;
+  if (IsDriveRelative(outputFileName) && platform::AbsolutePath(outputFileName, absolute)) return absolute;
+  return outputFileName;
+}
+
+// A layout number other than the two is no error, but the user hears which
+// layout it stands for.
+void TellLayoutReadAs(const std::string& text, LogfileNameType readAs) {
+  const int32_t layout = ParseDecimal(text);
+  if (layout != 0 && layout != 1) SayLayoutReadAs(layout, readAs == LogfileNameType::kFolderPerSystem ? 0 : 1);
+}
+
 bool IsVersionRequest(const std::string& arg) { return arg == "--version" || arg == "-V"; }
 
 bool IsHelpRequest(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
-// Partial when a folder could not be listed or a source was found but could
-// not be read to its end: its entries, or some, are not in the result.
+// Partial when a folder could not be listed, a source was found but could
+// not be read to its end, or lines of a source that look like entries could
+// not be read as such: its entries, or some, are not in the result.
 bool MissedSomething(const RunState& state) {
   if (state.foldersMissed) return true;
   for (std::size_t i = 0; i < state.sourceList.size(); ++i) {
     if (i >= state.outcomes.size() || !state.outcomes[i].readWhole) return true;
+    if (state.outcomes[i].unreadStamps > 0) return true;
   }
   return false;
 }
@@ -135,7 +154,9 @@ void MergeAndReduce(RunState& state, const ScanMemory& limits, const std::string
 
 }  // namespace
 
-RunHooks DefaultRunHooks() { return RunHooks{platform::InitializeFramework, platform::WaitForKey}; }
+RunHooks DefaultRunHooks() {
+  return RunHooks{platform::InitializeFramework, platform::GatherPresenceFacts, platform::WaitForKey};
+}
 
 int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) {
   if (!hooks.initializeFramework()) {
@@ -144,7 +165,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     return kRunFrameworkFailed;
   }
 
-  platform::AdoptUserLocale();
+  const std::string missingLocale = platform::AdoptUserLocale();
   AdoptTextLocale();
 
   if (args.size() < 5) {
@@ -165,6 +186,7 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     return kRunUsageShown;
   }
   memory.limit = std::max(memory.limit, kMemoryLimitFloor);
+  if (!missingLocale.empty()) SayLocaleNotInstalled(missingLocale);
 
   RunState state;
   state.baseFolder = args[1];
@@ -175,13 +197,13 @@ int32_t RunVintrel(const std::vector<std::string>& args, const RunHooks& hooks) 
     if (TextEqualsNoCase(args[i], "/delsource")) state.delsource = true;
   }
   state.logfileNameType = ParseLogfileNameType(args[2]);
+  TellLayoutReadAs(args[2], state.logfileNameType);
 
   std::vector<platform::FolderHold> holds;
   if (!NormalizeFolder(state.baseFolder)) {
     state.runResult = kRunBaseFolderEmpty;
   } else {
-    state.outputPath =
-        IsFullPath(state.outputFileName) ? state.outputFileName : state.baseFolder + state.outputFileName;
+    state.outputPath = OutputPathOf(state.baseFolder, state.outputFileName);
     // Runs over one base folder, and runs that write into one folder, take
     // turns, from the search to the deletion of the sources: two runs with
     // /delsource over one tree would each merge what the other holds and

@@ -6,6 +6,7 @@
 
 #include "merge/merge.h"
 #include "merge/system_name.h"
+#include "platform/terminal.h"
 
 namespace vintrel {
 
@@ -38,6 +39,7 @@ struct RunState {
 /// What the run needs from its surroundings; tests replace them.
 struct RunHooks {
   bool (*initializeFramework)();
+  platform::PresenceFacts (*gatherPresence)();  // whether a person sees the run end
   void (*waitForKey)();
 };
 

@@ -211,9 +211,46 @@ SubSecond ParseSubSecond(std::string_view text) {
   return static_cast<SubSecond>(ParseDecimal(text));
 }
 
-// Any line but one of the usual shape: kept out of the loop that reads those.
+namespace {
+
+// Runs of digits in `text`, counted up to `enough`.
+int DigitRuns(std::string_view text, int enough) {
+  int runs = 0;
+  bool inDigits = false;
+  for (const char c : text) {
+    const bool digit = IsAsciiDigit(c);
+    if (digit && !inDigits && ++runs == enough) break;
+    inDigits = digit;
+  }
+  return runs;
+}
+
+}  // namespace
+
+bool IsStampShaped(std::string_view line) {
+  // Most lines that are no entries have no TAB at all: found at once.
+  const std::size_t firstTab = FindChar(line, '\t');
+  if (firstTab == std::string_view::npos || DigitRuns(line.substr(0, firstTab), 3) < 3) return false;
+  const std::string_view rest = line.substr(firstTab + 1);
+  return DigitRuns(rest.substr(0, FindChar(rest, '\t')), 2) >= 2;
+}
+
+// A line that is no entry: never merged, so counted where it may be a loss.
+VINTREL_NOINLINE void NoteLineWithoutEntry(SourceCursor& cursor, std::string_view line) {
+  if (TrimView(line).empty()) return;
+  if (cursor.sawEntry) ++cursor.textAfterEntry;
+  if (!IsStampShaped(line)) return;
+  if (cursor.unreadStamps++ == 0) cursor.firstUnreadStamp.assign(line.substr(0, kUnreadStampBytes));
+}
+
+// Any line but one of the usual shape: kept out of the loop that reads those,
+// as is the count of those that are no entries.
 VINTREL_NOINLINE bool RecognizeOtherEntry(SourceCursor& cursor, std::string_view line) {
-  return RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions());
+  if (RecognizeEntry(cursor, line, cursor.conventions != nullptr ? *cursor.conventions : UserDateConventions())) {
+    return true;
+  }
+  NoteLineWithoutEntry(cursor, line);
+  return false;
 }
 
 bool ReadNextEntry(SourceCursor& cursor) {

@@ -41,8 +41,9 @@ using SubSecond = uint32_t;
 /// the unsigned two's complement (-1 gives 4294967295).
 SubSecond ParseSubSecond(std::string_view text);
 
-/// Merge state of one source file.
-struct SourceCursor {
+/// Merge state of one source file. A whole number of cache lines: the merge
+/// finds a cursor by its index with one shift, and no two share a line.
+struct alignas(64) SourceCursor {
   TextFile file;
   EntryTime entryTime;
   SubSecond subSecond = 0;
@@ -78,7 +79,23 @@ struct SourceCursor {
   std::string lastDateText;
   CalendarDate lastDate;
   bool lastDateValid = false;
+
+  // Lines that are no entries and so in no merged file: those with more than
+  // white space after the first entry (continuation text), and those that
+  // look like entries but whose date or time did not read, with the first
+  // bytes of the first of them.
+  uint64_t textAfterEntry = 0;
+  uint64_t unreadStamps = 0;
+  std::string firstUnreadStamp;
 };
+
+/// Longest start of a line kept of the first unread stamp.
+inline constexpr std::size_t kUnreadStampBytes = 80;
+
+/// True when `line` was meant as an entry: its first TAB-separated field
+/// holds at least three runs of digits and its second at least two (a date
+/// and a time), whether or not they read.
+bool IsStampShaped(std::string_view line);
 
 /// Moves the cursor to the next entry of its file. True when it holds one;
 /// false when the file is at its end or not open: the cursor is then

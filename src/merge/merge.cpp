@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "merge/merge_tree.h"
+#include "platform/compiler.h"
 #include "text/line_groups.h"
 #include "text/text_helpers.h"
 
@@ -30,6 +31,19 @@ bool NamesKeepGroups(const std::vector<SourceCursor>& cursors) {
     if (name.find_first_of(std::string_view("\t\n\r\x1A", 4)) != std::string::npos) return false;
   }
   return true;
+}
+
+// What reading a source to its end found; once a source, kept out of the
+// merge loop.
+VINTREL_NOINLINE SourceOutcome OutcomeOf(const SourceCursor& cursor) {
+  SourceOutcome outcome;
+  outcome.readWhole = true;
+  outcome.textWithoutEntry = cursor.sawText && !cursor.sawEntry;
+  outcome.endStamp = cursor.endStamp;
+  outcome.textAfterEntry = cursor.textAfterEntry;
+  outcome.unreadStamps = cursor.unreadStamps;
+  outcome.firstUnreadStamp = cursor.firstUnreadStamp;
+  return outcome;
 }
 
 FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const TextFile& file) {
@@ -135,7 +149,7 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
       failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursor.file));
       readFailed = true;
     } else if (i < outcomes.size()) {
-      outcomes[i] = SourceOutcome{true, cursor.sawText && !cursor.sawEntry, cursor.endStamp};
+      outcomes[i] = OutcomeOf(cursor);
     }
   };
   for (std::size_t i = 0; i < sourceCount_; ++i) advance(i);

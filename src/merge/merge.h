@@ -33,6 +33,13 @@ struct SourceOutcome {
   bool readWhole = false;         // opened and read to its end without error
   bool textWithoutEntry = false;  // it had text, but not one entry: none of it is merged
   platform::FileStamp endStamp;   // the file as its reading ended
+  // Lines that are in no merged file although they may matter: text after
+  // the first entry that is no entry, and lines that look like entries
+  // (IsStampShaped) but whose date or time did not read, with the first
+  // bytes of the first of these (at most kUnreadStampBytes).
+  uint64_t textAfterEntry = 0;
+  uint64_t unreadStamps = 0;
+  std::string firstUnreadStamp;
 };
 
 /// How opening the files of a merge ended.

@@ -91,21 +91,16 @@ void RunAndWait(const std::vector<std::string>& argv) {
   WaitFor(child);
 }
 
-bool HasDesktop() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 }  // namespace
 
-void OpenWithDesktop(const std::string& file, const std::string& folder) {
+bool OpenWithDesktop(const std::string& file, const std::string& folder) {
   const std::string opener = FindProgram("xdg-open");
-  if (!opener.empty()) StartDetached({opener, file}, folder);
+  if (opener.empty()) return false;
+  StartDetached({opener, file}, folder);
+  return true;
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {
-  if (!HasDesktop()) return;
   if (std::string p = FindProgram("zenity"); !p.empty()) {
     RunAndWait({p, "--error", "--title=" + caption, "--text=" + text});
   } else if (p = FindProgram("kdialog"); !p.empty()) {

@@ -9,7 +9,7 @@
 
 namespace vintrel::platform {
 
-void OpenWithDesktop(const std::string& file, const std::string& folder) {
+bool OpenWithDesktop(const std::string& file, const std::string& folder) {
   // The shell may hand the file to a handler that needs COM on this thread,
   // and takes the working folder as a full path.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -18,9 +18,10 @@ void OpenWithDesktop(const std::string& file, const std::string& folder) {
   const std::wstring fullFolder = wideFolder.empty() ? std::wstring() : FillGrowing([&](wchar_t* buffer, DWORD size) {
     return GetFullPathNameW(wideFolder.c_str(), size, buffer, nullptr);
   });
-  ShellExecuteW(nullptr, L"open", wideFile.c_str(), nullptr, fullFolder.empty() ? nullptr : fullFolder.c_str(),
-                SW_SHOWNORMAL);
+  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+      nullptr, L"open", wideFile.c_str(), nullptr, fullFolder.empty() ? nullptr : fullFolder.c_str(), SW_SHOWNORMAL));
   if (SUCCEEDED(com)) CoUninitialize();
+  return result != SE_ERR_NOASSOC && result != SE_ERR_ASSOCINCOMPLETE;
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {

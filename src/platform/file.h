@@ -229,12 +229,28 @@ inline bool SameFile(const std::string& a, const std::string& b) {
   return StampFile(a, aStamp) && StampFile(b, bStamp) && IsSameFile(aStamp, bStamp);
 }
 
+/// How RemoveFileBelow ended.
+enum class RemoveStatus {
+  kRemoved,
+  kNotBelow,  // the file lies outside the folder, by real paths
+  kLink,      // the file is a link
+  kChanged,   // it is no longer the file the stamp describes
+  kFailed,    // the system refused: see `reason` and `errorCode`
+};
+
+struct RemoveResult {
+  RemoveStatus status = RemoveStatus::kRemoved;
+  OpenStatus reason = OpenStatus::kOk;  // for kFailed, in the terms of a failed open
+  int errorCode = 0;
+};
+
 /// Removes the file at `path` when it stands in `folder` or a folder below it
 /// (by real paths, links resolved), is no link itself, and is still the file
 /// `stamp` describes. The folders in between are walked without following
 /// links, so that one swapped for a link meanwhile cannot lead the removal
-/// elsewhere. False when any of this does not hold, or the removal failed.
-bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp);
+/// elsewhere (that counts as kNotBelow). Says which of this did not hold, or
+/// why the removal failed.
+RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp);
 
 /// A hold on a folder, taken by TryHoldFolder.
 struct FolderHold {

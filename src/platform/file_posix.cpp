@@ -637,16 +637,28 @@ constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 }  // namespace
 
-bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
+namespace {
+
+RemoveResult NotRemoved(RemoveStatus status) { return RemoveResult{status, OpenStatus::kOk, 0}; }
+
+RemoveResult RemovalRefused(const std::string& path, int errorCode) {
+  const OpenResult failure = FailedOpen(path, errorCode, false);
+  return RemoveResult{RemoveStatus::kFailed, failure.status, errorCode};
+}
+
+}  // namespace
+
+RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return false;
+  if (slash == std::string::npos || slash + 1 == path.size()) return RemovalRefused(path, ENOENT);
   const std::string name = path.substr(slash + 1);
   std::string base;
   std::string parent;
-  if (!RealPath(folder, base) || !RealPath(slash == 0 ? "/" : path.substr(0, slash), parent)) return false;
+  if (!RealPath(folder, base)) return RemovalRefused(folder, errno);
+  if (!RealPath(slash == 0 ? "/" : path.substr(0, slash), parent)) return RemovalRefused(path, errno);
   if (base.back() != '/') base += '/';
   if (parent.back() != '/') parent += '/';
-  if (parent.compare(0, base.size(), base) != 0) return false;
+  if (parent.compare(0, base.size(), base) != 0) return NotRemoved(RemoveStatus::kNotBelow);
 
   int dir = open(base.c_str(), kWalkFlags);
   std::size_t position = base.size();
@@ -658,14 +670,25 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
     CloseQuietly(dir);
     dir = inner;
   }
-  if (dir < 0) return false;
+  if (dir < 0) {
+    // A folder on the way became a link, or something else, since it was read.
+    if (errno == ELOOP || errno == ENOTDIR) return NotRemoved(RemoveStatus::kNotBelow);
+    return RemovalRefused(path, errno);
+  }
   struct stat st;
-  const bool same =
-      fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && StampOf(st) == stamp;
-  if (same) BeforeFileChange();
-  const bool removed = same && unlinkat(dir, name.c_str(), 0) == 0;
+  RemoveResult result;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    result = RemovalRefused(path, errno);
+  } else if (S_ISLNK(st.st_mode)) {
+    result = NotRemoved(RemoveStatus::kLink);
+  } else if (!S_ISREG(st.st_mode) || StampOf(st) != stamp) {
+    result = NotRemoved(RemoveStatus::kChanged);
+  } else {
+    BeforeFileChange();
+    if (unlinkat(dir, name.c_str(), 0) != 0) result = RemovalRefused(path, errno);
+  }
   CloseQuietly(dir);
-  return removed;
+  return result;
 }
 
 bool StampFile(const std::string& path, FileStamp& stamp) {

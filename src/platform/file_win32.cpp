@@ -464,13 +464,28 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
 
 }  // namespace
 
-bool RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
+namespace {
+
+RemoveResult NotRemoved(RemoveStatus status) { return RemoveResult{status, OpenStatus::kOk, 0}; }
+
+RemoveResult RemovalRefused(const std::wstring& widePath, int errorCode) {
+  const OpenResult failure = FailedOpen(widePath, errorCode);
+  return RemoveResult{RemoveStatus::kFailed, failure.status, errorCode};
+}
+
+}  // namespace
+
+RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
   const HANDLE base = OpenToAsk(folder);
-  if (base == INVALID_HANDLE_VALUE) return false;
+  if (base == INVALID_HANDLE_VALUE) {
+    const int error = LastError();
+    return RemovalRefused(ToWidePath(folder), error);
+  }
   std::wstring basePath;
   const bool based = FinalPath(base, basePath);
+  const int baseError = LastError();
   CloseHandle(base);
-  if (!based) return false;
+  if (!based) return RemovalRefused(ToWidePath(folder), baseError);
   if (basePath.empty() || basePath.back() != L'\\') basePath += L'\\';
 
   // The file itself is opened, never a link's target, and the checks and the
@@ -479,19 +494,33 @@ bool RemoveFileBelow(const std::string& folder, const std::string& path, const F
   HANDLE file;
   while ((file = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) == INVALID_HANDLE_VALUE) {
-    if (!RetryAfterBriefHold(GetLastError(), {&wide})) return false;
+    const DWORD error = GetLastError();
+    if (!RetryAfterBriefHold(error, {&wide})) return RemovalRefused(wide, static_cast<int>(error));
   }
   BY_HANDLE_FILE_INFORMATION info;
   std::wstring filePath;
   FileStamp now;
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  const bool removed = GetFileInformationByHandle(file, &info) &&
-                       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-                       StampOpenFile(FromHandle(file), now) && now == stamp && FinalPath(file, filePath) &&
-                       StartsWithNoCase(filePath, basePath) && (BeforeFileChange(), true) &&
-                       SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+  RemoveResult result;
+  if (!GetFileInformationByHandle(file, &info)) {
+    result = RemovalRefused(wide, LastError());
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    result = NotRemoved(RemoveStatus::kLink);
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !StampOpenFile(FromHandle(file), now) ||
+             now != stamp) {
+    result = NotRemoved(RemoveStatus::kChanged);
+  } else if (!FinalPath(file, filePath)) {
+    result = RemovalRefused(wide, LastError());
+  } else if (!StartsWithNoCase(filePath, basePath)) {
+    result = NotRemoved(RemoveStatus::kNotBelow);
+  } else {
+    BeforeFileChange();
+    if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition))) {
+      result = RemovalRefused(wide, LastError());
+    }
+  }
   CloseHandle(file);
-  return removed;
+  return result;
 }
 
 bool StampOpenFile(FileHandle handle, FileStamp& stamp) {

@@ -9,8 +9,9 @@ namespace vintrel::platform {
 
 /// Makes the user's locale (from the environment) the process locale; when
 /// that fails, tries the character classes and the time conventions alone.
-/// Every failure is silent.
-void AdoptUserLocale();
+/// Returns the name of the locale that the environment names for dates when
+/// it cannot be loaded (dates are then read as in the C locale); else "".
+std::string AdoptUserLocale();
 
 /// Order of day, month and year in the user's short date format.
 enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };

@@ -6,15 +6,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace vintrel::platform {
 
-void AdoptUserLocale() {
-  if (std::setlocale(LC_ALL, "") != nullptr) return;
+namespace {
+
+// The name in force for LC_TIME: the first of these set and not empty.
+std::string TimeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+}  // namespace
+
+std::string AdoptUserLocale() {
+  if (std::setlocale(LC_ALL, "") != nullptr) return {};
   // One bad category (say LC_MESSAGES) fails the whole call; the two the
   // program reads may still be fine on their own.
   std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_TIME, "");
+  if (std::setlocale(LC_TIME, "") != nullptr) return {};
+  return TimeLocaleName();
 }
 
 bool LocaleNeedsCharacterWalk() {

@@ -94,11 +94,13 @@ void AddAnsiPicture(std::vector<Picture>& pictures) {
 
 }  // namespace
 
-void AdoptUserLocale() {
+std::string AdoptUserLocale() {
   // The English name of the user's language ("German") names a locale of the
-  // C library; a name it does not know leaves the "C" locale in force.
+  // C library; a name it does not know leaves the "C" locale in force. Dates
+  // are read by the regional settings, whatever this gives.
   const std::string name = ToUtf8(LocaleText(LOCALE_SENGLISHLANGUAGENAME));
   if (!name.empty()) std::setlocale(LC_ALL, name.c_str());
+  return {};
 }
 
 DateConventions ReadDateConventions() {

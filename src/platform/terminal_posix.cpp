@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vintrel::platform {
 
@@ -23,12 +24,18 @@ void RestoreAndReraise(int signalNumber) {
   ::raise(signalNumber);
 }
 
-}  // namespace
+bool HasDesktopSession() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
 
-void WaitForKey() {
+PresenceFacts FactsWithTerminal(int tty) {
+  PresenceFacts facts;
+  facts.desktopVisible = HasDesktopSession();
+  // A terminal is seen without a desktop: over ssh, on the text console.
+  facts.consoleOnDesktop = false;
   // Without a controlling terminal (cron, CI, a service) nobody could press a key.
-  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  KeyWaitFacts facts;
   facts.consoleExists = tty >= 0;
   // A background job would be stopped by the terminal (SIGTTOU, SIGTTIN)
   // instead of ending; nobody is at its keyboard anyway.
@@ -36,7 +43,23 @@ void WaitForKey() {
   // With standard output in a pipe or a file the prompt is out of sight;
   // only the controlling terminal has a foreground group to ask for.
   facts.outputIsConsole = tty >= 0 && isatty(STDOUT_FILENO) && tcgetpgrp(STDOUT_FILENO) != -1;
-  if (!ShouldWaitForKey(facts) || tcgetattr(tty, &gSaved) != 0) {
+  return facts;
+}
+
+int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+}  // namespace
+
+PresenceFacts GatherPresenceFacts() {
+  const int tty = OpenTerminal();
+  const PresenceFacts facts = FactsWithTerminal(tty);
+  if (tty >= 0) close(tty);
+  return facts;
+}
+
+void WaitForKey() {
+  int tty = OpenTerminal();
+  if (!ShouldWaitForKey(FactsWithTerminal(tty)) || tcgetattr(tty, &gSaved) != 0) {
     if (tty >= 0) close(tty);
     return;
   }

@@ -6,12 +6,11 @@
 
 namespace vintrel::platform {
 
-namespace {
-
-KeyWaitFacts GatherKeyWaitFacts() {
-  KeyWaitFacts facts;
-  // A scheduled task runs on a window station nobody sees, or with a console
-  // of its own that is hidden: a key would never come.
+PresenceFacts GatherPresenceFacts() {
+  PresenceFacts facts;
+  // A service, or a task run whether the user is logged on or not, has a
+  // window station nobody sees: no one would close a box there or press a
+  // key. A task in the user's session may have a console that is hidden.
   USEROBJECTFLAGS flags = {};
   facts.desktopVisible =
       GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
@@ -27,10 +26,8 @@ KeyWaitFacts GatherKeyWaitFacts() {
   return facts;
 }
 
-}  // namespace
-
 void WaitForKey() {
-  if (!ShouldWaitForKey(GatherKeyWaitFacts())) return;
+  if (!ShouldWaitForKey(GatherPresenceFacts())) return;
   // _getch reads raw and without echo and restores the console mode itself.
   const int key = _getch();
   // An arrow or function key comes as two codes; take the second too so it is

@@ -121,6 +121,11 @@ bool IsFullPath(std::string_view path) {
   return platform::DriveLength(path) > 0 || (!path.empty() && platform::IsPathSeparator(path.front()));
 }
 
+bool IsDriveRelative(std::string_view path) {
+  const std::size_t drive = platform::DriveLength(path);
+  return drive > 0 && (path.size() == drive || !platform::IsPathSeparator(path[drive]));
+}
+
 std::string LeftText(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
 
 std::string MidText(std::string_view text, std::size_t start) {

@@ -70,6 +70,11 @@ std::string_view FolderOf(std::string_view path);
 /// share) or names a drive, so no folder goes before it.
 bool IsFullPath(std::string_view path);
 
+/// True when `path` names a drive but no folder after it ("E:day.txt",
+/// "E:logs\day.txt"): it lies in that drive's current folder. Never where
+/// paths have no drives.
+bool IsDriveRelative(std::string_view path);
+
 /// First `n` bytes; n beyond the length gives the whole text.
 std::string LeftText(std::string_view text, std::size_t n);
 /// From `start` to the end; start >= length gives "".

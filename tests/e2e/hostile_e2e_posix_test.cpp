@@ -197,7 +197,7 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
       EXPECT_EQ(r.status, 253);
       EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
                            "-> Merge files...\nFilemerge "
-                           "error!\nError: -3\nPress any key\n");
+                           "error!\nError: -3\n");
       // No source goes, the earlier backup stays as it was, and no output is
       // made from a merged file that is not whole.
     } else if (kWritesUnnamedFiles) {
@@ -218,7 +218,7 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
       EXPECT_EQ(r.out, Repeat(kSearchLine, 3) +
                            "-> Merge files...\n-> Skip duplicate lines...\n  "
                            "-> Read file...\n  -> Write file...\n"
-                           "Error while skipping duplicate lines!\nError: -4\nPress any key\n");
+                           "Error while skipping duplicate lines!\nError: -4\n");
       // A reduced file that is not whole is never put in place.
       expected = Without(expected, logs);
       expected["out.bak"] = merged;
@@ -343,7 +343,7 @@ TEST(HostileEndToEndTest, SourceLostBetweenSearchAndMergeIsNeverDeleted) {
     const TreeSnapshot after = SnapshotTree(base);
 
     EXPECT_EQ(r.status, ExitStatus(-5));
-    EXPECT_EQ(r.err, lost + " : " + row.description + "\n");
+    EXPECT_EQ(r.err, lost + " : " + row.description + "\n" + lost + " : kept, it could not be read\n");
     EXPECT_NE(r.out.find("Deleting of " + lost + " failed!\n"), std::string::npos) << r.out;
     expected.erase(logs[0].path);
     expected["out.bak"] = Merged({logs[0]});
@@ -400,7 +400,8 @@ TEST(HostileEndToEndTest, UnreadableSourceIsNeverDeleted) {
   const TreeSnapshot after = SnapshotTree(base);
 
   EXPECT_EQ(r.status, ExitStatus(-5));
-  EXPECT_EQ(r.err, base + "/SYS-C : access denied\n" + unreadable + " : access denied\n");
+  EXPECT_EQ(r.err, base + "/SYS-C : access denied\n" + unreadable + " : access denied\n" + unreadable +
+                       " : kept, it could not be read\n");
   EXPECT_NE(r.out.find("Deleting of " + unreadable + " failed!\n"), std::string::npos) << r.out;
   TreeSnapshot expected = before;
   expected.erase(logs[0].path);
@@ -561,7 +562,7 @@ TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   const std::string unlisted = r.err.substr(0, firstLine);
   EXPECT_EQ(unlisted.substr(0, base.size()), base);
   EXPECT_EQ(unlisted.substr(unlisted.size() - 18), "/d : path too long");
-  EXPECT_EQ(r.err.substr(firstLine + 1), past + " : path too long\n");
+  EXPECT_EQ(r.err.substr(firstLine + 1), past + " : path too long\n" + past + " : kept, it could not be read\n");
   EXPECT_NE(r.out.find("Deleting of " + past + " failed!\n"), std::string::npos);
   const std::vector<Log> merged = {placed[0].second, placed[1].second};
   TreeSnapshot expected = Without(before, merged);
@@ -599,7 +600,7 @@ TEST(HostileEndToEndTest, LinkLoopsAndTmpRemoteFolders) {
 
   const std::string loop = base + "/SYS-C/20190524.log";
   EXPECT_EQ(r.status, ExitStatus(-5));
-  EXPECT_EQ(r.err, loop + " : " + std::strerror(ELOOP) + "\n");
+  EXPECT_EQ(r.err, loop + " : " + std::strerror(ELOOP) + "\n" + loop + " : kept, it could not be read\n");
   EXPECT_NE(r.out.find("Deleting of " + loop + " failed!\n"), std::string::npos);
   TreeSnapshot expected = Without(before, merged);
   expected["out.bak"] = Merged(merged);
@@ -633,7 +634,16 @@ TEST(HostileEndToEndTest, AnyBytesAreMergedExactly) {
     const TreeSnapshot before = SnapshotTree(base);
     const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"}, {locale});
     const TreeSnapshot after = SnapshotTree(base);
-    ExpectWholeRun(r, before, after, logs);
+    // The line of NUL bytes after its entries is in no result: that log stays.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.err,
+        base + "/SYS-NUL/20190524.log : kept, 1 line after its first entry is no entry and is not in the result\n");
+    TreeSnapshot expected = Without(before, logs);
+    expected["SYS-NUL/20190524.log"] = before.at("SYS-NUL/20190524.log");
+    expected["out.bak"] = Merged(logs);
+    expected["out.txt"] = Reduced(Merged(logs));
+    EXPECT_EQ(TreeDiff(after, expected), "");
   }
 }
 

@@ -29,5 +29,16 @@ TEST(LocaleEndToEndTest, DatesAreReadInTheUsersOrder) {
   EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + b + a);
 }
 
+// A locale named for dates that is not there is told, and the day is read
+// as in the C locale.
+TEST(LocaleEndToEndTest, AMissingLocaleIsTold) {
+  TempDir dir;
+  WriteFile(dir.Path("logs/A/20190524.log"), "05/24/2019\t09:00:00,0\ta\r\n");
+  const ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "merged.txt"}, {"LC_ALL=xx_YY.UTF-8"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "locale xx_YY.UTF-8 is not installed; dates are read as in the C locale\n");
+  EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + "A\t05/24/2019\t09:00:00,0\ta\r\n");
+}
+
 }  // namespace
 }  // namespace vintrel::test

@@ -29,7 +29,7 @@ TEST(RunControlEndToEndTest, ShowAfterFailureShowsTheMessageBoxBetweenTheLines) 
   MakeFolders(dir.Path("logs"));
   ProcessResult r = RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"DISPLAY=:99", path});
   EXPECT_EQ(r.status, 253);
-  EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\nPress any key\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Filemerge error!\nBOX\nError: -3\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(record), "--error\n--title=Vintrel\n--text=Filemerge error!\n");
 }
 
@@ -65,6 +65,19 @@ TEST(RunControlEndToEndTest, ShowAfterPartialMergeOpensTheResultAndTellsWhy) {
   EXPECT_EQ(r.status, ExitStatus(-5));
   EXPECT_NE(r.out.find("Not every logfile could be merged!\nBOX\nError: -5\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(record), "out.txt\n");
+}
+
+// Where nothing can open the result, /show says so, and the run is still a
+// success.
+TEST(RunControlEndToEndTest, ShowWithoutAProgramToOpenTheResultSaysSo) {
+  TempDir dir;
+  MakeFolders(dir.Path("bin"));
+  WriteFile(dir.Path("logs/A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  const ProcessResult r =
+      RunVintrelBinary({dir.Path("logs"), "0", "20190524", "out.txt", "/show"}, {"PATH=" + dir.Path("bin")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, dir.Path("logs") + "/out.txt : no program was found to open it\n");
+  EXPECT_TRUE(FileExists(dir.Path("logs/out.txt")));
 }
 
 TEST(RunControlEndToEndTest, ShowWithoutDesktopKeepsToTheConsole) {
@@ -166,8 +179,9 @@ TEST(RunControlEndToEndTest, RunOnAHeldFolderSaysItWaits) {
 }
 
 // With standard output in a pipe ("vintrel ... | tail -1") the prompt cannot
-// be seen, so the run ends instead of waiting, terminal or not. A wait would
-// hang this test until its time limit.
+// be seen, so the run ends instead of waiting, terminal or not, and does not
+// prompt for a key it does not await. A wait would hang this test until its
+// time limit.
 TEST(RunControlEndToEndTest, FailureWithOutputInAPipeEndsWithoutWaiting) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -193,7 +207,7 @@ TEST(RunControlEndToEndTest, FailureWithOutputInAPipeEndsWithoutWaiting) {
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);
-  EXPECT_NE(printed.find("Press any key\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed, "Base folder too short!\nError: -2\n");
 }
 
 // A failed run started in the background of a terminal ("vintrel ... &")

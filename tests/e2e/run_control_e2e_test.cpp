@@ -61,7 +61,7 @@ TEST(RunControlEndToEndTest, HelpAndVersionAreAnswers) {
 }
 
 TEST(RunControlEndToEndTest, UnreadableMemoryLimitIsAWrongCommandLine) {
-  for (const char* value : {"12X", "0", "-5M", "1.5G", " 64M"}) {
+  for (const char* value : {"12X", "0", "-5M", "1.5G", " 64M", "64 MB", "1TB"}) {
     TempDir dir;
     WriteFile(dir.Path("SYS-A/20190524.log"), "24.05.2019\t10:00:00,0\tx\r\n");
     ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"},
@@ -69,7 +69,7 @@ TEST(RunControlEndToEndTest, UnreadableMemoryLimitIsAWrongCommandLine) {
     EXPECT_EQ(r.status, ExitStatus(-1)) << value;
     EXPECT_EQ(r.out, "") << value;
     EXPECT_EQ(r.err, std::string("VINTREL_MEMORY_LIMIT=") + value +
-                         " : not a size in bytes (a whole number, or one with K, M or G)\n");
+                         " : not a size in bytes (a whole number, or one with K, KB, KiB, M, MB, MiB, G, GB or GiB)\n");
     EXPECT_FALSE(FileExists(dir.Path("out.txt"))) << value;
     EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190524.log"))) << value;
   }
@@ -90,7 +90,7 @@ TEST(RunControlEndToEndTest, MemoryLimitChangesNoFileAndNoLine) {
   std::string expectedReduced;
   std::string expectedMerged;
   // A limit below what the search needs is raised to that.
-  for (const char* value : {"", "4K", "64k", "1G", "1"}) {
+  for (const char* value : {"", "4K", "64k", "1G", "256MB", "1"}) {
     TempDir dir;
     WriteFile(dir.Path("SYS-A/20190524.log"), a);
     WriteFile(dir.Path("SYS-B/20190524.log"), b);
@@ -119,7 +119,7 @@ TEST(RunControlEndToEndTest, BlankBaseFolderIsRejectedBeforeAnySearch) {
   for (const char* base : {"", "   ", " \t "}) {
     ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt"});
     EXPECT_EQ(r.status, ExitStatus(-2));
-    EXPECT_EQ(r.out, "Base folder too short!\nError: -2\nPress any key\n");
+    EXPECT_EQ(r.out, "Base folder too short!\nError: -2\n");
     EXPECT_EQ(r.err, "");
   }
 }
@@ -133,7 +133,7 @@ TEST(RunControlEndToEndTest, DayWithoutLogsIsAFailedMerge) {
   EXPECT_EQ(r.status, ExitStatus(-3));
   EXPECT_EQ(r.out,
             "-> Search files...\n-> Search files...\n-> Search files...\n-> Search files...\n"
-            "-> Merge files...\nFilemerge error!\nError: -3\nPress any key\n");
+            "-> Merge files...\nFilemerge error!\nError: -3\n");
   EXPECT_EQ(r.err, "No logfiles to merge found!\n");
   EXPECT_FALSE(FileExists(dir.Path("out.txt")));
   EXPECT_TRUE(FileExists(dir.Path("SYS-A/20190523.log")));
@@ -160,6 +160,30 @@ TEST(RunControlEndToEndTest, FullOutputPathIsUsedAsGiven) {
   EXPECT_EQ(ReadFile(dir.Path("out/day.bak")), kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\n");
   EXPECT_TRUE(FileExists(dir.Path("out/day.txt")));
   EXPECT_FALSE(FileExists(dir.Path("logs/day.txt")));
+}
+
+// A layout number other than the two is no error, but it is told which
+// layout it stands for; text that is no number is layout 0, as always.
+TEST(RunControlEndToEndTest, OtherLayoutNumbersAreTold) {
+  struct Row {
+    const char* layout;
+    std::string err;
+    std::string system;
+  };
+  const Row rows[] = {
+      {"7", "layout 7 is read as layout 1\n", "20190524"},
+      {"-1", "layout -1 is read as layout 1\n", "20190524"},
+      {" 1x", "", "20190524"},
+      {"abc", "", "A"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+    ProcessResult r = RunVintrelBinary({dir.root, row.layout, "20190524", "out.txt"});
+    EXPECT_EQ(r.status, 0) << row.layout;
+    EXPECT_EQ(r.err, row.err) << row.layout;
+    EXPECT_EQ(ReadFile(dir.Path("out.bak")), kHeading + row.system + "\t2019-05-24\t10:00:00,0\ta\r\n") << row.layout;
+  }
 }
 
 TEST(RunControlEndToEndTest, FailedMergeKeepsEverySourceEvenWithDelsource) {

@@ -159,7 +159,8 @@ TEST(SharedFolderEndToEndTest, DelsourceKeepsLogsBehindALinkToOutside) {
 
   const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, base + "/SYS-B/20190524.log : not below the base folder\n" + base +
+                       "/SYS-D/20190524.log : file is a link\n");
   EXPECT_NE(r.out.find("Deleting of " + base + "/SYS-B/20190524.log failed!\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Deleting of " + base + "/SYS-A"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Deleting of " + base + "/SYS-D/20190524.log failed!\n"), std::string::npos) << r.out;

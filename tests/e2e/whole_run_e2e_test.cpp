@@ -33,13 +33,21 @@ TEST(WholeRunEndToEndTest, BothLayoutsGiveTheHandCheckedFiles) {
   }
 }
 
-TEST(WholeRunEndToEndTest, DelsourceAfterSuccessRemovesOnlyTheDaysSources) {
+// The day's sources go, but those with text after an entry, which is in no
+// result, stay: SYS-A with its operator's note, SYS-B with a line without
+// time stamp.
+TEST(WholeRunEndToEndTest, DelsourceAfterSuccessRemovesOnlyTheDaysSourcesWithNothingLeftOut) {
   TempDir dir;
   const std::string base = CopyExample(dir, "layout1");
   ProcessResult r = RunVintrelBinary({base, "1", "20190524", "merged.txt", "/delsource"}, {"LC_ALL=C"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.find("Deleting of"), std::string::npos) << r.out;
-  EXPECT_FALSE(FileExists(base + "/20190524 - SYS-A.log"));
+  const std::string a = NativePath(base + "/20190524 - SYS-A.log");
+  const std::string b = NativePath(base + "/20190524 - SYS-B.log");
+  EXPECT_NE(r.out.find("Deleting of " + a + " failed!\nDeleting of " + b + " failed!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, a + " : kept, 1 line after its first entry is no entry and is not in the result\n" + b +
+                       " : kept, 1 line after its first entry is no entry and is not in the result\n");
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_TRUE(FileExists(b));
   EXPECT_FALSE(FileExists(base + "/Plant 2/20190524-SYS-C.log"));
   EXPECT_TRUE(FileExists(base + "/20190523 - SYS-A.log"));
   EXPECT_EQ(ReadFile(base + "/merged.txt"), Expected("layout1.reduced"));
@@ -114,23 +122,77 @@ TEST(WholeRunEndToEndTest, RerunAfterDelsourceKeepsTheEarlierResult) {
   }
 }
 
-// A log whose stamps do not fit the locale gave no entry: none of it is in
-// the result, so /delsource keeps it. Logs without any text are no loss.
-TEST(WholeRunEndToEndTest, DelsourceKeepsALogOfWhichNothingWasMerged) {
-  TempDir dir;
-  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
-  WriteFile(dir.Path("B/20190524.log"), "2019-05-24T10:00:00\tservice started\tOK\r\n");
-  WriteFile(dir.Path("C/20190524.log"), "");
-  WriteFile(dir.Path("D/20190524.log"), "  \r\n\t\r\n");
-  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Deleting of " + dir.Path("C/")), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Deleting of " + dir.Path("D/")), std::string::npos) << r.out;
-  EXPECT_EQ(ReadFile(dir.Path("B/20190524.log")), "2019-05-24T10:00:00\tservice started\tOK\r\n");
-  for (const char* gone : {"A/20190524.log", "C/20190524.log", "D/20190524.log"}) {
-    EXPECT_FALSE(FileExists(dir.Path(gone))) << gone;
+// What /delsource keeps of a source whose lines are not all in the result,
+// what standard error says about it, and the run's status. Lines before the
+// first entry (a heading) and blank lines are no loss; text after an entry
+// is, and lines meant as entries whose stamps do not read make the result
+// partial.
+TEST(WholeRunEndToEndTest, DelsourceKeepsWhatIsNotInTheResultAndSaysWhy) {
+  struct Row {
+    const char* name;
+    std::string log;
+    int32_t status;
+    std::string err;  // with <path> for the source's path
+    bool kept;
+  };
+  const std::string entry = "2019-05-24\t10:00:00,0\tPump 3\tAlarm: pressure high\r\n";
+  const std::string unread = "<path> : kept, 2 lines look like entries but are not in the result\n";
+  const Row rows[] = {
+      {"entries only", entry + entry, 0, "", false},
+      {"a heading and blank lines", "Pump house event log\r\nDate\tTime\tEvent\r\n\r\n" + entry + "  \r\n\t\r\n", 0, "",
+       false},
+      {"empty", "", 0, "", false},
+      {"continuation text", entry + "   valve 7 stuck at 40%\r\n   operator note: call maintenance\r\n", 0,
+       "<path> : kept, 2 lines after its first entry are no entries and are not in the result\n", true},
+      {"text but not one entry", "2019-05-24T10:00:00\tservice started\tOK\r\n", 0,
+       "<path> : kept, it has lines but not one entry\n", true},
+      {"stamps that do not read", "24.05.2019\t25:61:00\tx\r\n2019-13-45\t10:00:00\ty\r\n", ExitStatus(-5),
+       "<path> : 2 lines look like entries but their date or time could not be read, the first: "
+       "\"24.05.2019\\t25:61:00\\tx\"\n" +
+           unread,
+       true},
+      {"a mixture",
+       "Event log\r\n" + entry + "note\r\n2019-05-24\t99:00:00\tlost\r\n" + entry +
+           "24.05.2019\t10:61:00\tlost too\r\n",
+       ExitStatus(-5),
+       "<path> : 2 lines look like entries but their date or time could not be read, the first: "
+       "\"2019-05-24\\t99:00:00\\tlost\"\n" +
+           unread,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = dir.Path("A/20190524.log");
+    WriteFile(path, row.log);
+    ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt", "/delsource"});
+    EXPECT_EQ(r.status, row.status) << r.out << r.err;
+    std::string err = row.err;
+    for (std::size_t at; (at = err.find("<path>")) != std::string::npos;) err.replace(at, 6, path);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out.find("Deleting of " + path + " failed!\n") != std::string::npos, row.kept) << r.out;
+    EXPECT_EQ(FileExists(path), row.kept);
+    if (row.kept) {
+      EXPECT_EQ(ReadFile(path), row.log);
+    }
   }
+}
+
+// Without /delsource nothing is kept, so only what makes the result partial
+// is told.
+TEST(WholeRunEndToEndTest, UnreadStampsAreToldWithoutDelsourceToo) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\nnote\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t11:00:00,0\tb\r\n2019-05-24\t11:00:60\tlost\r\n");
+  ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "out.txt"});
+  EXPECT_EQ(r.status, ExitStatus(-5));
+  EXPECT_EQ(r.err, dir.Path("B/20190524.log") +
+                       " : 1 line looks like an entry but its date or time could not be read: "
+                       "\"2019-05-24\\t11:00:60\\tlost\"\n");
+  EXPECT_NE(r.out.find("-> Merge files...\n-> Skip duplicate lines...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Not every logfile could be merged!\nError: -5\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir.Path("out.bak")),
+            kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\nB\t2019-05-24\t11:00:00,0\tb\r\n");
 }
 
 // Logs written on Windows often begin with a byte-order mark: UTF-8 from an
@@ -253,7 +315,8 @@ TEST(WholeRunEndToEndTest, SourceHeldByItsWriterIsSkippedAndKept) {
   // Partial: the result holds what could be read, and says so.
   EXPECT_EQ(r.status, ExitStatus(-5)) << r.out << r.err;
   EXPECT_NE(r.out.find("Not every logfile could be merged!\nError: -5\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n");
+  EXPECT_EQ(r.err, dir.Path("B/20190524.log") + " : file is in use\n" + dir.Path("B/20190524.log") +
+                       " : kept, it could not be read\n");
   EXPECT_NE(r.out.find("Deleting of " + dir.Path("B/20190524.log") + " failed!\n"), std::string::npos) << r.out;
   EXPECT_FALSE(FileExists(dir.Path("A/20190524.log")));
   EXPECT_EQ(ReadFile(dir.Path("B/20190524.log")), "2019-05-24\t09:00:00,0\tb\r\n");

@@ -139,6 +139,9 @@ TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
   EXPECT_EQ(lines, (std::vector<std::string>{"\t24.05.2019\t14:03:27,5\tfirst", "\t24.05.2019\t14:03:27,10\tsecond",
                                              "\t25.05.2019\t\tthird", "\t24.05.2019\t09:00:00\tfourth"}));
   EXPECT_EQ(sub_seconds, (std::vector<SubSecond>{5, 10, 0, 0}));
+  // The heading and the blank line came before the first entry.
+  EXPECT_EQ(cursor.textAfterEntry, 3u);
+  EXPECT_EQ(cursor.unreadStamps, 0u);
   ExpectExhausted(cursor);
   EXPECT_EQ(cursor.file.Error(), 0);
   EXPECT_FALSE(ReadNextEntry(cursor));
@@ -154,6 +157,56 @@ TEST(ReadNextEntryTest, FileWithoutEntriesOrNotOpenIsExhaustedAtOnce) {
   never_opened.conventions = &fixture.conventions;
   EXPECT_FALSE(ReadNextEntry(never_opened));
   ExpectExhausted(never_opened);
+}
+
+// A line meant as an entry holds a date and a time by its digits; headings
+// and tables of numbers do not.
+TEST(IsStampShapedTest, ADateAndATimeByTheirDigits) {
+  struct Row {
+    std::string line;
+    bool shaped;
+  };
+  const std::vector<Row> rows = {
+      {"24/5/2019\t2:03:27 \xCE\xBC.\xCE\xBC.\tPump", true},
+      {"5/24/2019\t14:03:27", true},
+      {"2019-05-24\t10:00\t", true},
+      {"24.05.2019\t25:61:00,120\trest\t1\t2", true},
+      {std::string("2\0"
+                   "4\0.\0"
+                   "0\0"
+                   "5\0.\0"
+                   "2\0"
+                   "0\0\t\0"
+                   "1\0"
+                   "0\0:\0"
+                   "0\0",
+                   26),
+       true},
+      {"Version 2.3.1\tBuild 4711", false},
+      {"192.168.0.10\t502\tModbus timeout", false},
+      {"Batch 4711/2\t23 kg", false},
+      {"System Name\tDate\tTime\tDuration", false},
+      {"24.05.2019 14:03:27 no tab", false},
+      {"24.05.2019\tnoon\t10:00", false},  // the third field does not count
+      {"\t14:03:27\t24.05.2019", false},
+      {"", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsStampShaped(row.line), row.shaped) << row.line;
+}
+
+// Lines that are no entries are counted where they are a loss: text after
+// the first entry, and stamps that do not read, the first of them kept.
+TEST(ReadNextEntryTest, CountsTheLinesThatAreNoEntries) {
+  const std::string longStamp = "24.05.2019\t25:00:00\t" + std::string(100, 'x');
+  CursorFixture fixture("Pump house event log\r\n" + longStamp + "\r\n\r\n24.05.2019\t10:00:00\tPump 3\r\n" +
+                        "   valve 7 stuck at 40%\r\n  \t \r\n32.05.2019\t10:00:01\tlost\r\n");
+  SourceCursor& cursor = fixture.cursor;
+  EXPECT_TRUE(ReadNextEntry(cursor));
+  EXPECT_FALSE(ReadNextEntry(cursor));
+  EXPECT_EQ(cursor.textAfterEntry, 2u);
+  EXPECT_EQ(cursor.unreadStamps, 2u);
+  EXPECT_EQ(cursor.firstUnreadStamp, longStamp.substr(0, kUnreadStampBytes));
+  EXPECT_TRUE(cursor.sawText);
 }
 
 TEST(ParseSubSecondTest, AtoiSemanticsStoredUnsigned) {

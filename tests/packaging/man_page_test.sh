@@ -63,8 +63,9 @@ for word in flock LC_TIME xdg-open crontab /srv/ 255 253 setx\ PATH; do
   check "the Windows manual does not speak of $word" bash -c '! grep -qF -- "$1" <<<"$2"' _ "$word" "$windows"
 done
 for item in 'C:\Program Files\Vintrel\vintrel.exe' "SetEnvironmentVariable('Path'" '"D:\Logs\Plant 2"' \
-            '"D:\Logs\"' "(Get-Date).AddDays(-1).ToString('yyyyMMdd')" "Task Scheduler" 0xFFFFFFFD \
-            "file is in use" "Waiting for a key" UTF-8 /? vintrel.txt; do
+            '"D:\Logs\"' "(Get-Date).AddDays(-1).ToString('yyyyMMdd', [Globalization.CultureInfo]::InvariantCulture)" \
+            "Task Scheduler" 0xFFFFFFFD "file is in use" "Waiting for a key" UTF-8 /? vintrel.txt \
+            "if not %ERRORLEVEL%==0" '\\fileserver\logs' "vintrel-\$day.txt"; do
   check "the Windows README names $item" grep -qF -- "$item" <<<"$readme"
 done
 

@@ -178,15 +178,17 @@ TEST(RemoveFileBelowTest, RemovesOnlyTheStampedFileInTheTree) {
   ASSERT_TRUE(StampFile(top_path, top));
   ASSERT_TRUE(StampFile(outside_path, outside));
 
-  EXPECT_FALSE(RemoveFileBelow(base, outside_path, outside));
-  EXPECT_FALSE(RemoveFileBelow(base, deep_path, top));  // another file's stamp
+  EXPECT_EQ(RemoveFileBelow(base, outside_path, outside).status, RemoveStatus::kNotBelow);
+  EXPECT_EQ(RemoveFileBelow(base, deep_path, top).status, RemoveStatus::kChanged);  // another file's stamp
   WriteFile(top_path, "grown");
-  EXPECT_FALSE(RemoveFileBelow(base, top_path, top));  // changed since
+  EXPECT_EQ(RemoveFileBelow(base, top_path, top).status, RemoveStatus::kChanged);  // changed since
   for (const std::string& path : {deep_path, top_path, outside_path}) EXPECT_TRUE(FileExists(path)) << path;
 
-  EXPECT_TRUE(RemoveFileBelow(dir.Path("base/"), deep_path, deep));
+  EXPECT_EQ(RemoveFileBelow(dir.Path("base/"), deep_path, deep).status, RemoveStatus::kRemoved);
   EXPECT_FALSE(FileExists(deep_path));
-  EXPECT_FALSE(RemoveFileBelow(base, deep_path, deep));  // gone already
+  const RemoveResult gone = RemoveFileBelow(base, deep_path, deep);
+  EXPECT_EQ(gone.status, RemoveStatus::kFailed);
+  EXPECT_EQ(gone.reason, OpenStatus::kFileNotFound);
 }
 
 // Runs under two spellings of one folder take turns: a hold taken through

@@ -41,10 +41,39 @@ TEST(LocaleTest, AdoptUserLocaleFallsBackToCharacterClassesAndTimes) {
   setenv("LC_CTYPE", "de_DE.ISO-8859-1", 1);
   setenv("LC_TIME", "de_DE.ISO-8859-1", 1);
   setenv("LC_MESSAGES", "xx_NOWHERE", 1);
-  AdoptUserLocale();
+  EXPECT_EQ(AdoptUserLocale(), "");
   EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.ISO-8859-1");
   EXPECT_STREQ(std::setlocale(LC_TIME, nullptr), "de_DE.ISO-8859-1");
   for (const char* name : {"LC_ALL", "LANG", "LC_CTYPE", "LC_TIME", "LC_MESSAGES"}) unsetenv(name);
+}
+
+// A locale named for dates that cannot be loaded is named back, so that the
+// run can say that dates are read as in the C locale.
+TEST(LocaleTest, AdoptUserLocaleNamesAMissingDateLocale) {
+  struct Row {
+    const char* lcAll;
+    const char* lcTime;
+    const char* lang;
+    const char* missing;
+  };
+  const Row rows[] = {
+      {"xx_YY.UTF-8", "C", "C", "xx_YY.UTF-8"},
+      {"", "xx_YY.UTF-8", "C", "xx_YY.UTF-8"},
+      {"", "", "xx_YY.UTF-8", "xx_YY.UTF-8"},
+      {"", "C", "xx_YY.UTF-8", ""},  // other categories only: dates are read as asked
+      {"C", "xx_YY.UTF-8", "xx_YY.UTF-8", ""},
+      {"", "", "", ""},
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const Row& row : rows) {
+    std::setlocale(LC_ALL, "C");
+    setenv("LC_ALL", row.lcAll, 1);
+    setenv("LC_TIME", row.lcTime, 1);
+    setenv("LANG", row.lang, 1);
+    EXPECT_EQ(AdoptUserLocale(), row.missing) << row.lcAll << " " << row.lcTime << " " << row.lang;
+  }
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) unsetenv(name);
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(LocaleTest, OrderAndSeparatorsFromTheFormats) {
