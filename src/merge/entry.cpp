@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "merge/clock_change.h"
 #include "platform/ascii.h"
 #include "platform/compiler.h"
 #include "text/text_helpers.h"
@@ -230,6 +231,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     cursor.line = line;
     cursor.sawText = true;
     cursor.sawEntry = true;
+    if (cursor.clockChanges != nullptr) TakeClockPass(cursor);
     cursor.file.PrefetchNextLine();
     return true;
   }

@@ -42,7 +42,10 @@ FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const Tex
 
 }  // namespace
 
-void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterDate(filterDate, expectedDay_); }
+void FileMerge::ExpectDay(std::string_view filterDate) {
+  dayKnown_ = ReadFilterDate(filterDate, expectedDay_);
+  clockChanges_ = dayKnown_ ? ClockChangesAround(expectedDay_) : std::vector<RepeatedSpan>();
+}
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
@@ -53,7 +56,10 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   outputPath_ = outputPath;
   cursors_ = std::vector<SourceCursor>(sourceList.size() + (earlierResult.empty() ? 0 : 1));
   if (sourceList.empty()) return MergeOpening::kNoSources;
-  for (SourceCursor& cursor : cursors_) cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
+  for (SourceCursor& cursor : cursors_) {
+    cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
+    cursor.clockChanges = clockChanges_.empty() ? nullptr : &clockChanges_;
+  }
   // Its entries exist nowhere else once the output is rewritten: without
   // them there is no merge.
   if (!earlierResult.empty()) {

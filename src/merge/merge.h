@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/clock_change.h"
 #include "merge/entry.h"
 #include "merge/system_name.h"
 #include "platform/file.h"
@@ -56,7 +57,8 @@ class FileMerge {
                     LineGroups* groups = nullptr);
 
   /// Reads a date that reads both ways as the one near `filterDate`
-  /// (YYYYMMDD), when that names a day; call before Open.
+  /// (YYYYMMDD), when that names a day, and orders the stamps of a night
+  /// the clocks go back around it by their instants; call before Open.
   void ExpectDay(std::string_view filterDate);
 
   /// Writes every entry of every open source in time order, each behind its
@@ -71,6 +73,7 @@ class FileMerge {
   std::size_t sourceCount_ = 0;
   std::vector<std::string> passedOver_;
   CalendarDate expectedDay_;
+  std::vector<RepeatedSpan> clockChanges_;
   bool dayKnown_ = false;
   std::string outputPath_;
   TextFile output_;
