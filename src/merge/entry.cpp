@@ -145,6 +145,9 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   if (!timeText.empty()) {
     if (!ParseTimeText(timeText, conventions, time)) return false;
     subSecond = ParseSubSecond(subSecondText);
+    if (!subSecondText.empty() && !IsAsciiDigit(subSecondText.back())) {
+      TakeDesignatorBehindSubSecond(timeText, subSecondText, conventions, time);
+    }
   }
   // Set field by field: a time built aside and copied whole would be read
   // back before its parts are stored, at a stall on every line.
