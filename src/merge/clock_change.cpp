@@ -1,6 +1,7 @@
 #include "merge/clock_change.h"
 
 #include "merge/entry.h"
+#include "platform/compiler.h"
 #include "platform/time_zone.h"
 
 namespace vintrel {
@@ -40,7 +41,9 @@ int64_t LocalSeconds(const EntryTime& time) {
   return Seconds(CalendarDate{time.year, time.month, time.day}, time.hour, time.minute, time.second);
 }
 
-void TakeClockPass(SourceCursor& cursor) {
+// Called for every entry of a night the clocks go back, and never on other
+// days: kept out of the loop that reads the entries.
+VINTREL_NOINLINE void TakeClockPass(SourceCursor& cursor) {
   const int64_t at = LocalSeconds(cursor.entryTime);
   uint8_t turns = 0;
   const std::vector<RepeatedSpan>& spans = *cursor.clockChanges;

@@ -2,6 +2,7 @@
 // merged file in the order of the instants, the reduced file as the
 // duplicate removal gives it from the merged file.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@
 namespace vintrel::test {
 namespace {
 
-// One entry of a source: minutes into the night's span of local time, in
-// sixtieths of its length (60: where the span ends), then extra seconds.
+// One entry of a source: where it stands in the night's span of local time,
+// in sixtieths of its length (60: where the span ends), and seconds more.
 struct Stamp {
   int sixtieths;
   int seconds;
@@ -32,7 +33,7 @@ const std::vector<Source> kSources = {
     {"A", {{-10, 0, "a0"}, {40, 0, "a1"}, {10, 0, "a2"}, {50, 0, "a3"}, {70, 0, "a4"}}},
     {"B", {{50, 0, "b1"}, {20, 0, "b2"}}},
     {"C", {{-5, 0, "c0"}, {30, 0, "c1"}, {65, 0, "c2"}}},
-    {"D", {{30, 0, "d1"}, {29, 59, "d2"}, {45, 0, "d3"}, {5, 0, "d4"}, {4, 59, "d5"}}},
+    {"D", {{30, 0, "d1"}, {30, -1, "d2"}, {45, 0, "d3"}, {5, 0, "d4"}, {5, -1, "d5"}}},
     {"E", {{30, 0, "Heartbeat"}, {55, 0, "e1"}, {30, 0, "Heartbeat"}}},
 };
 
@@ -69,6 +70,13 @@ TEST(ClockChangeEndToEndTest, TheRepeatedSpanIsOrderedByInstantOnlyWhereTheClock
       {"Europe/Berlin", "20190524", 120, 60, false},      // an ordinary day
   };
   for (const Night& night : nights) {
+#ifdef _WIN32
+    // Wine gives a program the zone of the TZ its own process started with,
+    // not of the environment it is handed: the test list runs this test
+    // once per zone that Wine knows.
+    const char* zone = std::getenv("TZ");
+    if (zone == nullptr || std::string(zone) != night.zone) continue;
+#endif
     SCOPED_TRACE(std::string(night.zone) + " " + night.day);
     TempDir dir;
     for (const Source& source : kSources) {
@@ -82,7 +90,7 @@ TEST(ClockChangeEndToEndTest, TheRepeatedSpanIsOrderedByInstantOnlyWhereTheClock
 
     // Each source's lines come in its own order; the texts name them.
     std::string merged = kHeading;
-    std::string reduced = kHeading;
+    std::string reduced = kReducedHeading;
     std::vector<std::size_t> next(kSources.size(), 0);
     for (const std::string& text : night.goesBack ? kByInstant : kAsWritten) {
       for (std::size_t i = 0; i < kSources.size(); ++i) {

@@ -50,7 +50,7 @@ TEST(LocaleEndToEndTest, BuddhistYearsAreTheDaysOnTheRerun) {
   }
   ProcessResult rerun = RunVintrelBinary(args, {"LC_ALL=th_TH.UTF-8"});
   ASSERT_EQ(rerun.status, 0) << rerun.out << rerun.err;
-  EXPECT_EQ(ReadFile(dir.Path("merged.txt")),
+  EXPECT_EQ(ReadFile(dir.Path("merged.bak")),
             kHeading + "B\t24/05/2562\t08:00:00\tfrom B\r\nA\t24/05/2562\t09:00:00\tfrom A\r\n");
 }
 

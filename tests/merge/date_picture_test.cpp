@@ -269,7 +269,9 @@ TEST(ReadDateByPictureTest, WeekdayNamesAndTheLocalesOwnDigits) {
            {"13:01:02 PM", 13}, {"09:01:02 AM", 9}, {"12:01:02 PM", 12}, {"13:01:02 AM", -1}}) {
     TimeOfDay time{-1, -1, -1};
     EXPECT_EQ(ReadTimeByPicture(text, dayClock, shan, time), hour >= 0) << text;
-    if (hour >= 0) EXPECT_EQ(time.hour, hour) << text;
+    if (hour >= 0) {
+      EXPECT_EQ(time.hour, hour) << text;
+    }
   }
 }
 
