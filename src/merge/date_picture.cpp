@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "merge/calendar.h"
 #include "platform/ascii.h"
 
 namespace vintrel {
@@ -66,6 +67,61 @@ bool ReadNumber(std::string_view text, std::size_t& at, int maxDigits, int& valu
     ++at;
   }
   return digits > 0;
+}
+
+// A number of a field the locale writes in its own digits (Persian, Myanmar,
+// Chinese numerals): the longest of its numbers 0-99 at `at`; ASCII digits
+// where it has none or the text has them. Counts as two digits.
+bool ReadFieldNumber(std::string_view text, std::size_t& at, const PictureToken& token,
+                     const DateConventions& conventions, int maxDigits, int& value, int& digits) {
+  if (token.altDigits && !conventions.altDigits.empty()) {
+    const std::size_t start = SkipBlanks(text, at);
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < conventions.altDigits.size(); ++i) {
+      const std::string& number = conventions.altDigits[i];
+      if (number.size() > length && text.substr(start).starts_with(number)) {
+        length = number.size();
+        value = static_cast<int>(i);
+      }
+    }
+    if (length > 0) {
+      at = start + length;
+      digits = 2;
+      return true;
+    }
+  }
+  return ReadNumber(text, at, maxDigits, value, digits);
+}
+
+// A year the locale's calendar writes: digits, or the first year of an era
+// written as the word for it (Japanese 元年).
+bool ReadYear(std::string_view text, std::size_t& at, const PictureToken& token, const DateConventions& conventions,
+              int& value, int& digits) {
+  if (conventions.calendar == platform::Calendar::kEras) {
+    const std::size_t start = SkipBlanks(text, at);
+    if (text.substr(start).starts_with("\xE5\x85\x83")) {  // 元
+      at = start + 3;
+      value = 1;
+      digits = 1;
+      return true;
+    }
+  }
+  return ReadFieldNumber(text, at, token, conventions, 4, value, digits);
+}
+
+// The longest of the calendar's era names at `at`.
+bool ReadEra(std::string_view text, std::size_t& at, const DateConventions& conventions, int& era) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < conventions.eras.size(); ++i) {
+    for (const std::string& name : {conventions.eras[i].name, conventions.eras[i].ansiName}) {
+      if (name.size() > length && StartsWithNoCase(text, at, name)) {
+        length = name.size();
+        era = static_cast<int>(i);
+      }
+    }
+  }
+  at += length;
+  return length > 0;
 }
 
 // The longest of `names` at `at`; `length` grows only for a longer match.
@@ -140,9 +196,20 @@ int ReadDesignator(std::string_view text, std::size_t& at, const DateConventions
   return found;
 }
 
-// A weekday's name: letters of any script up to the next blank, digit or
-// ASCII punctuation. The stamp's day says which day it is.
-bool SkipWeekday(std::string_view text, std::size_t& at, const PictureToken* next) {
+// A weekday's name: one of the locale's ("il-\xC4\xA0img\xC4\xA7a" with its
+// hyphen), else letters of any script up to the next blank, digit or ASCII
+// punctuation. The stamp's day says which day it is.
+bool SkipWeekday(std::string_view text, std::size_t& at, const PictureToken* next, const DateConventions& conventions) {
+  std::size_t length = 0;
+  for (const auto* names : {&conventions.weekdays, &conventions.abbrevWeekdays}) {
+    for (const std::string& name : *names) {
+      if (name.size() > length && StartsWithNoCase(text, at, name)) length = name.size();
+    }
+  }
+  if (length > 0) {
+    at += length;
+    return true;
+  }
   const std::size_t start = at;
   while (at < text.size() && BlankLength(text, at) == 0 && !IsAsciiDigit(text[at]) && !IsAsciiPunct(text[at])) ++at;
   if (at == start) return false;
@@ -167,6 +234,8 @@ bool SkipZone(std::string_view text, std::size_t& at) {
 struct Fields {
   int year = -1;
   int yearDigits = 0;
+  int century = -1;
+  int era = -1;
   int month = -1;
   int day = -1;
   int hour = -1;
@@ -185,17 +254,19 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
     bool ok = true;
     switch (token.field) {
       case PictureField::kLiteral: ok = MatchLiteral(text, at, token.text); break;
-      case PictureField::kDay: ok = ReadNumber(text, at, 2, fields.day, digits); break;
-      case PictureField::kMonth: ok = ReadNumber(text, at, 2, fields.month, digits); break;
+      case PictureField::kDay: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.day, digits); break;
+      case PictureField::kMonth: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.month, digits); break;
       case PictureField::kMonthName: ok = ReadMonthName(text, at, conventions, fields.month); break;
-      case PictureField::kYear: ok = ReadNumber(text, at, 4, fields.year, fields.yearDigits); break;
-      case PictureField::kHour24: ok = ReadNumber(text, at, 2, fields.hour, digits); break;
+      case PictureField::kYear: ok = ReadYear(text, at, token, conventions, fields.year, fields.yearDigits); break;
+      case PictureField::kCentury: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.century, digits); break;
+      case PictureField::kEra: ok = ReadEra(text, at, conventions, fields.era); break;
+      case PictureField::kHour24: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.hour, digits); break;
       case PictureField::kHour12:
-        ok = ReadNumber(text, at, 2, fields.hour, digits);
+        ok = ReadFieldNumber(text, at, token, conventions, 2, fields.hour, digits);
         fields.twelveHour = true;
         break;
-      case PictureField::kMinute: ok = ReadNumber(text, at, 2, fields.minute, digits); break;
-      case PictureField::kSecond: ok = ReadNumber(text, at, 2, fields.second, digits); break;
+      case PictureField::kMinute: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.minute, digits); break;
+      case PictureField::kSecond: ok = ReadFieldNumber(text, at, token, conventions, 2, fields.second, digits); break;
       case PictureField::kDesignator:
         // A locale without designators writes nothing in their place.
         if (!conventions.am.empty() || !conventions.pm.empty()) {
@@ -204,7 +275,7 @@ bool ReadByPicture(std::string_view text, const Picture& picture, const DateConv
         }
         break;
       case PictureField::kWeekday:
-        ok = SkipWeekday(text, at, i + 1 < picture.size() ? &picture[i + 1] : nullptr);
+        ok = SkipWeekday(text, at, i + 1 < picture.size() ? &picture[i + 1] : nullptr, conventions);
         break;
       case PictureField::kZone: ok = SkipZone(text, at); break;
       case PictureField::kUnreadable: ok = false; break;
@@ -235,15 +306,24 @@ bool ReadDateByPicture(std::string_view text, const Picture& picture, const Date
       fields.yearDigits == 0) {
     return false;
   }
-  const int year = FullYear(fields.year, fields.yearDigits);
-  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || year < 100 || year > 9999 ||
-      fields.day > DaysInMonth(year, fields.month)) {
-    return false;
+  // The year of a century the picture writes apart ("%C%y").
+  if (fields.century >= 0 && fields.yearDigits <= 2) {
+    fields.year += 100 * fields.century;
+    fields.yearDigits = 4;
   }
-  date.year = year;
-  date.month = fields.month;
-  date.day = fields.day;
-  date.readsBothWays = NumbersAheadOfTheYear(picture);
+  CalendarDate inCalendar;
+  const bool calendar = CalendarToGregorian(conventions, fields.era, fields.year, fields.yearDigits, fields.month,
+                                            fields.day, inCalendar);
+  const int year = FullYear(fields.year, fields.yearDigits);
+  // A date that names its era is no Gregorian date.
+  if (fields.era >= 0 || fields.month < 1 || fields.month > 12 || fields.day < 1 || year < 100 || year > 9999 ||
+      fields.day > DaysInMonth(year, fields.month)) {
+    if (!calendar) return false;
+    date = inCalendar;
+    return true;
+  }
+  date = CalendarDate{year, fields.month, fields.day, NumbersAheadOfTheYear(picture)};
+  if (calendar) date.SetCalendarReading(inCalendar);
   return true;
 }
 
@@ -253,8 +333,10 @@ bool ReadTimeByPicture(std::string_view text, const Picture& picture, const Date
   if (!ReadByPicture(text, picture, conventions, fields) || fields.hour < 0) return false;
   int hour = fields.hour;
   if (fields.designator >= 0) {
-    if (hour > 12) return false;
-    hour = hour % 12 + (fields.designator == 1 ? 12 : 0);
+    // A 24-hour field beside a designator (shn_MM's "%OH:%OM:%OS %p") says
+    // the afternoon twice.
+    if (hour > 12 && (fields.twelveHour || fields.designator != 1)) return false;
+    if (hour <= 12) hour = hour % 12 + (fields.designator == 1 ? 12 : 0);
   } else if (fields.twelveHour && hour > 12) {
     return false;
   }

@@ -1,7 +1,9 @@
 #include "merge/date_time.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "merge/calendar.h"
 #include "merge/date_picture.h"
 #include "platform/ascii.h"
 #include "platform/locale.h"
@@ -185,8 +187,16 @@ bool NumericDate(Scanner& scan, const DateConventions& conventions, CalendarDate
   if (!YearFromNumber(n[year_index], digits[year_index], year)) return false;
   month = n[month_index];
   day = n[day_index];
-  if (!FinishDate(year, month, day, date)) return false;
+  CalendarDate inCalendar;
+  const bool calendar = CalendarToGregorian(conventions, -1, n[year_index], digits[year_index], month, day, inCalendar);
+  if (!FinishDate(year, month, day, date)) {
+    if (!calendar) return false;
+    date = inCalendar;
+    return true;
+  }
   date.readsBothWays = year_index == 2;
+  date.calendarYear = 0;
+  if (calendar) date.SetCalendarReading(inCalendar);
   return true;
 }
 
@@ -354,13 +364,20 @@ int64_t DayNumber(const CalendarDate& date) {
 }
 
 void PreferReadingNear(CalendarDate& date, const CalendarDate& expected) {
-  if (!date.readsBothWays || date.day > 12 || date.day == date.month) return;
-  if (!IsRealDate(date.year, date.day, date.month)) return;
-  const CalendarDate other{date.year, date.day, date.month, true};
   const auto distance = [&](const CalendarDate& d) {
     const int64_t days = DayNumber(d) - DayNumber(expected);
     return days < 0 ? -days : days;
   };
+  if (date.calendarYear != 0) {
+    const CalendarDate inCalendar{date.calendarYear, date.calendarMonth, date.calendarDay};
+    if (distance(date) > 1 && distance(inCalendar) <= 1) {
+      date = inCalendar;
+      return;
+    }
+  }
+  if (!date.readsBothWays || date.day > 12 || date.day == date.month) return;
+  if (!IsRealDate(date.year, date.day, date.month)) return;
+  const CalendarDate other{date.year, date.day, date.month, true};
   if (distance(date) > 1 && distance(other) <= 1) date = other;
 }
 
@@ -414,6 +431,26 @@ bool ParseTimeText(std::string_view text, const DateConventions& conventions, Ti
   }
   time = found;
   return true;
+}
+
+void TakeDesignatorBehindSubSecond(std::string_view timeText, std::string_view subSecondText,
+                                   const DateConventions& conventions, TimeOfDay& time) {
+  std::size_t at = 0;
+  while (at < subSecondText.size() && IsAsciiDigit(subSecondText[at])) ++at;
+  if (at == 0) return;
+  std::string_view rest = subSecondText.substr(at);
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.empty()) return;
+  for (char c : rest) {
+    if (IsAsciiDigit(c)) return;
+  }
+  char joined[128];
+  if (timeText.size() + 1 + rest.size() > sizeof joined) return;
+  std::memcpy(joined, timeText.data(), timeText.size());
+  joined[timeText.size()] = ' ';
+  std::memcpy(joined + timeText.size() + 1, rest.data(), rest.size());
+  TimeOfDay read;
+  if (ParseTimeText(std::string_view(joined, timeText.size() + 1 + rest.size()), conventions, read)) time = read;
 }
 
 }  // namespace vintrel

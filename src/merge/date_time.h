@@ -28,6 +28,17 @@ struct CalendarDate {
   // Day and month were numbers ahead of the year: with both 12 or less the
   // text reads as a date the other way round too.
   bool readsBothWays = false;
+  // The same text read in the user's calendar, where that is not the
+  // Gregorian one, as a Gregorian day; year 0 when there is no such reading.
+  int calendarYear = 0;
+  int calendarMonth = 0;
+  int calendarDay = 0;
+
+  void SetCalendarReading(const CalendarDate& other) {
+    calendarYear = other.year;
+    calendarMonth = other.month;
+    calendarDay = other.day;
+  }
 };
 
 /// Reads a FilterDate ("YYYYMMDD") as a day; false when it names none.
@@ -36,10 +47,12 @@ bool ReadFilterDate(std::string_view filterDate, CalendarDate& day);
 /// Days since 0001-01-01 in the Gregorian calendar, to measure between dates.
 int64_t DayNumber(const CalendarDate& date);
 
-/// A date that reads validly both ways is read the other way round when that
-/// reading lies within a day of `expected` and the first lies further off:
-/// a locale that does not fit the logs would put the day's entries out of
-/// order. `date` stays as it is in every other case.
+/// A date read in the user's calendar (other than the Gregorian one) is
+/// taken in it when that reading lies within a day of `expected` and the
+/// Gregorian one does not. A date that reads validly both ways is read the
+/// other way round when that reading lies within a day of `expected` and the
+/// first lies further off: a locale that does not fit the logs would put the
+/// day's entries out of order. `date` stays as it is in every other case.
 void PreferReadingNear(CalendarDate& date, const CalendarDate& expected);
 
 struct TimeOfDay {
@@ -57,5 +70,12 @@ bool ParseDateText(std::string_view text, const DateConventions& conventions, Ca
 /// carries is dropped. False on an empty text or anything that is not a time
 /// 00:00:00-23:59:59. Allocates nothing.
 bool ParseTimeText(std::string_view text, const DateConventions& conventions, TimeOfDay& time);
+
+/// A designator behind the sub-second number ("2:03:27,120 PM") belongs to
+/// the time: when `subSecondText` is a number followed by text without
+/// digits, and `timeText` with that text behind it reads as a time, `time`
+/// becomes that reading. Allocates nothing.
+void TakeDesignatorBehindSubSecond(std::string_view timeText, std::string_view subSecondText,
+                                   const DateConventions& conventions, TimeOfDay& time);
 
 }  // namespace vintrel

@@ -1,5 +1,6 @@
 #include "merge/earlier_result.h"
 
+#include "merge/clock_change.h"
 #include "merge/merge.h"
 #include "text/text_helpers.h"
 
@@ -92,6 +93,7 @@ bool ReadNextCarriedEntry(SourceCursor& cursor) {
       }
     }
     cursor.line = line;
+    if (cursor.clockChanges != nullptr) TakeClockPass(cursor);
     return true;
   }
   ExhaustCursor(cursor);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "merge/clock_change.h"
 #include "platform/ascii.h"
 #include "platform/compiler.h"
 #include "text/text_helpers.h"
@@ -148,6 +149,9 @@ bool RecognizeEntry(SourceCursor& cursor, std::string_view line, const DateConve
   if (!timeText.empty()) {
     if (!ParseTimeText(timeText, conventions, time)) return false;
     subSecond = ParseSubSecond(subSecondText);
+    if (!subSecondText.empty() && !IsAsciiDigit(subSecondText.back())) {
+      TakeDesignatorBehindSubSecond(timeText, subSecondText, conventions, time);
+    }
   }
   // Set field by field: a time built aside and copied whole would be read
   // back before its parts are stored, at a stall on every line.
@@ -266,6 +270,7 @@ bool ReadNextEntry(SourceCursor& cursor) {
     cursor.line = line;
     cursor.sawText = true;
     cursor.sawEntry = true;
+    if (cursor.clockChanges != nullptr) TakeClockPass(cursor);
     cursor.file.PrefetchNextLine();
     return true;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "text/text_file.h"
 
 namespace vintrel {
+
+struct RepeatedSpan;
 
 /// Time stamp of one entry, to the whole second.
 struct EntryTime {
@@ -65,6 +68,16 @@ struct alignas(64) SourceCursor {
   // The day the entries should carry (the FilterDate), when known: a date
   // that reads both ways is read the way that lies near it.
   const CalendarDate* expectedDay = nullptr;
+
+  // The spans of local time that the clocks run through twice on the days
+  // read (null when there are none, as on nearly every day): each entry in
+  // one is placed in the source's first or second pass through it, and
+  // `clockTurns` counts how often the clocks went back before its instant,
+  // which the merge orders by. See TakeClockPass.
+  const std::vector<RepeatedSpan>* clockChanges = nullptr;
+  uint8_t clockTurns = 0;
+  uint8_t secondPasses = 0;  // bit i: the source is in its second pass through span i
+  int64_t lastLocalSeconds = std::numeric_limits<int64_t>::min();
 
   // A merged file read again: each line begins with its system's name and a
   // TAB, and is merged as it stands.

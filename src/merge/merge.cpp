@@ -56,7 +56,10 @@ FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const Tex
 
 }  // namespace
 
-void FileMerge::ExpectDay(std::string_view filterDate) { dayKnown_ = ReadFilterDate(filterDate, expectedDay_); }
+void FileMerge::ExpectDay(std::string_view filterDate) {
+  dayKnown_ = ReadFilterDate(filterDate, expectedDay_);
+  clockChanges_ = dayKnown_ ? ClockChangesAround(expectedDay_) : std::vector<RepeatedSpan>();
+}
 
 MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<std::string>& sourceList,
                              const std::string& outputPath, const platform::FileAccess& access, ByteTap* tap,
@@ -68,7 +71,10 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   outputPath_ = outputPath;
   cursors_ = std::vector<SourceCursor>(sourceList.size() + earlier.size());
   if (sourceList.empty()) return MergeOpening::kNoSources;
-  for (SourceCursor& cursor : cursors_) cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
+  for (SourceCursor& cursor : cursors_) {
+    cursor.expectedDay = dayKnown_ ? &expectedDay_ : nullptr;
+    cursor.clockChanges = clockChanges_.empty() ? nullptr : &clockChanges_;
+  }
   // Their entries may exist nowhere else: without them there is no merge.
   bool outputReadAlong = false;
   for (std::size_t i = 0; i < earlier.size(); ++i) {

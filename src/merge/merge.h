@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "merge/carried_lines.h"
+#include "merge/clock_change.h"
 #include "merge/earlier_result.h"
 #include "merge/entry.h"
 #include "merge/system_name.h"
@@ -70,7 +71,8 @@ class FileMerge {
                     LineGroups* groups = nullptr);
 
   /// Reads a date that reads both ways as the one near `filterDate`
-  /// (YYYYMMDD), when that names a day; call before Open.
+  /// (YYYYMMDD), when that names a day, and orders the stamps of a night
+  /// the clocks go back around it by their instants; call before Open.
   void ExpectDay(std::string_view filterDate);
 
   /// Writes every entry of every open source in time order, each behind its
@@ -89,6 +91,7 @@ class FileMerge {
   bool carrying_ = false;
   std::size_t bufferSize_ = 0;  // of each source
   CalendarDate expectedDay_;
+  std::vector<RepeatedSpan> clockChanges_;
   bool dayKnown_ = false;
   std::string outputPath_;
   TextFile output_;

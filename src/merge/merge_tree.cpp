@@ -8,9 +8,12 @@ constexpr uint64_t kNoEntry = ~uint64_t{0};
 
 MergeTree::Key KeyOf(const SourceCursor& cursor, uint32_t index) {
   const EntryTime& t = cursor.entryTime;
+  // Local time, after the times the clocks went back before the entry: the
+  // order of the instants.
   const uint64_t time = !t.valid ? kNoEntry
-                                 : (uint64_t{t.year} << 26) | (uint64_t{t.month} << 22) | (uint64_t{t.day} << 17) |
-                                       (uint64_t{t.hour} << 12) | (uint64_t{t.minute} << 6) | uint64_t{t.second};
+                                 : (uint64_t{cursor.clockTurns} << kClockTurnsShift) | (uint64_t{t.year} << 26) |
+                                       (uint64_t{t.month} << 22) | (uint64_t{t.day} << 17) | (uint64_t{t.hour} << 12) |
+                                       (uint64_t{t.minute} << 6) | uint64_t{t.second};
   return (MergeTree::Key{time} << 64) | (MergeTree::Key{cursor.subSecond} << 32) | index;
 }
 

@@ -32,8 +32,14 @@ void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uin
 /// The earliest cursor; false, with `index` -1, when none holds an entry.
 bool MergeTreeWinner(const MergeTree& tree, int& index);
 
-/// The winner's time and sub-second number, without its index: equal for
-/// entries of the same time stamp.
-inline MergeTree::Key WinnerStamp(const MergeTree& tree) { return tree.winner >> 32; }
+/// Where the clock's turns stand in a key's time: above the packed local time.
+inline constexpr int kClockTurnsShift = 40;
+
+/// The winner's time as written and sub-second number, without its index
+/// and without the clock's turns: equal for entries of the same time stamp,
+/// also an hour apart on the night the clocks go back.
+inline MergeTree::Key WinnerStamp(const MergeTree& tree) {
+  return (tree.winner >> 32) & ~(MergeTree::Key{0xFF} << (64 + kClockTurnsShift - 32));
+}
 
 }  // namespace vintrel

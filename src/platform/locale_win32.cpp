@@ -34,7 +34,8 @@ PictureField FieldOf(wchar_t letter, std::size_t count) {
     case L'm': return PictureField::kMinute;
     case L's': return PictureField::kSecond;
     case L't': return PictureField::kDesignator;
-    default: return PictureField::kUnreadable;  // g: the era
+    case L'g': return PictureField::kEra;
+    default: return PictureField::kUnreadable;
   }
 }
 
@@ -92,7 +93,63 @@ void AddAnsiPicture(std::vector<Picture>& pictures) {
   if (differs) pictures.push_back(std::move(ansi));
 }
 
+std::wstring CalendarText(CALID calendar, CALTYPE type) {
+  wchar_t buffer[128];
+  const int size = GetCalendarInfoEx(LOCALE_NAME_USER_DEFAULT, calendar, nullptr, type, buffer, 128, nullptr);
+  return size > 1 ? std::wstring(buffer, static_cast<std::size_t>(size - 1)) : std::wstring();
+}
+
+// Every value of a calendar's item that has one per era (the latest first).
+BOOL CALLBACK AddCalendarItem(LPWSTR text, CALID, LPWSTR, LPARAM list) {
+  reinterpret_cast<std::vector<std::wstring>*>(list)->emplace_back(text);
+  return TRUE;
+}
+
+std::vector<std::wstring> CalendarItems(CALID calendar, CALTYPE type) {
+  std::vector<std::wstring> items;
+  EnumCalendarInfoExEx(AddCalendarItem, LOCALE_NAME_USER_DEFAULT, calendar, nullptr, type,
+                       reinterpret_cast<LPARAM>(&items));
+  return items;
+}
+
 }  // namespace
+
+void SetCalendar(DateConventions& conventions, int calendarType) {
+  conventions.calendar = Calendar::kGregorian;
+  conventions.eras.clear();
+  const auto calendar = static_cast<CALID>(calendarType);
+  // Calendars that count years from an epoch of their own: the year of the
+  // epoch and its name as dates write it.
+  int epoch = 0;
+  switch (calendar) {
+    case CAL_THAI: epoch = -542; break;    // Buddhist: 2562 is 2019
+    case CAL_TAIWAN: epoch = 1912; break;  // 108 is 2019
+    case CAL_KOREA: epoch = -2332; break;  // Tangun: 4352 is 2019
+    case CAL_UMALQURA: conventions.calendar = Calendar::kUmmAlQura; return;
+    case CAL_JAPAN: {
+      // Each era's name and the Gregorian year of its first, as the system
+      // states them.
+      const std::vector<std::wstring> names = CalendarItems(calendar, CAL_SERASTRING);
+      const std::vector<std::wstring> starts = CalendarItems(calendar, CAL_IYEAROFFSETRANGE);
+      for (std::size_t i = 0; i < names.size() && i < starts.size(); ++i) {
+        Era era;
+        era.name = ToUtf8(names[i]);
+        era.ansiName = ToAnsi(era.name);
+        era.startYear = _wtoi(starts[i].c_str());
+        if (era.startYear > 0) conventions.eras.insert(conventions.eras.begin(), std::move(era));
+      }
+      if (!conventions.eras.empty()) conventions.calendar = Calendar::kEras;
+      return;
+    }
+    default: return;
+  }
+  Era era;
+  era.name = ToUtf8(CalendarText(calendar, CAL_SERASTRING));
+  era.ansiName = ToAnsi(era.name);
+  era.startYear = epoch;
+  conventions.eras.push_back(std::move(era));
+  conventions.calendar = Calendar::kEras;
+}
 
 std::string AdoptUserLocale() {
   // The English name of the user's language ("German") names a locale of the
@@ -122,6 +179,15 @@ DateConventions ReadDateConventions() {
     conventions.abbrevMonths[i] = ToUtf8(LocaleText(LOCALE_SABBREVMONTHNAME1 + i));
     conventions.ansiMonths[i] = ToAnsi(conventions.months[i]);
     conventions.ansiAbbrevMonths[i] = ToAnsi(conventions.abbrevMonths[i]);
+  }
+  for (LCTYPE i = 0; i < 7; ++i) {
+    conventions.weekdays[i] = ToUtf8(LocaleText(LOCALE_SDAYNAME1 + i));
+    conventions.abbrevWeekdays[i] = ToUtf8(LocaleText(LOCALE_SABBREVDAYNAME1 + i));
+  }
+  DWORD calendarType = CAL_GREGORIAN;
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_ICALENDARTYPE | LOCALE_RETURN_NUMBER,
+                      reinterpret_cast<LPWSTR>(&calendarType), sizeof calendarType / sizeof(wchar_t)) > 0) {
+    SetCalendar(conventions, static_cast<int>(calendarType));
   }
   return conventions;
 }

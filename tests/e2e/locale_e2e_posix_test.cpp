@@ -1,6 +1,7 @@
 // The same two sources merge in a different order when the user's locale
 // writes dates day first: the dates are read as the user writes them.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,30 @@ TEST(LocaleEndToEndTest, AMissingLocaleIsTold) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "locale xx_YY.UTF-8 is not installed; dates are read as in the C locale\n");
   EXPECT_EQ(ReadFile(dir.Path("logs/merged.bak")), kHeading + "A\t05/24/2019\t09:00:00,0\ta\r\n");
+}
+
+// th_TH writes Buddhist years (24/05/2562 is 24 May 2019). The nightly run
+// that finds one log held by its writer merges the other and deletes it; the
+// rerun once the log is free carries that system's entries over from the
+// earlier result, whose dates are of the FilterDate's day.
+TEST(LocaleEndToEndTest, BuddhistYearsAreTheDaysOnTheRerun) {
+  ScopedLocale thai("th_TH", "UTF-8");
+  if (!thai.ok) GTEST_SKIP() << "localedef or the th_TH locale sources are missing";
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "24/05/2562\t09:00:00\tfrom A\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "24/05/2562\t08:00:00\tfrom B\r\n");
+  const std::vector<std::string> args = {dir.root, "0", "20190524", "merged.txt", "/delsource"};
+  {
+    HeldForWriting held(dir.Path("A/20190524.log"));
+    ASSERT_TRUE(held.ok());
+    ProcessResult nightly = RunVintrelBinary(args, {"LC_ALL=th_TH.UTF-8"});
+    ASSERT_EQ(nightly.status, ExitStatus(-5)) << nightly.out << nightly.err;
+    ASSERT_FALSE(FileExists(dir.Path("B/20190524.log")));
+  }
+  ProcessResult rerun = RunVintrelBinary(args, {"LC_ALL=th_TH.UTF-8"});
+  ASSERT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+  EXPECT_EQ(ReadFile(dir.Path("merged.bak")),
+            kHeading + "B\t24/05/2562\t08:00:00\tfrom B\r\nA\t24/05/2562\t09:00:00\tfrom A\r\n");
 }
 
 }  // namespace

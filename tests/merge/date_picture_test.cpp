@@ -28,8 +28,12 @@ constexpr PictureField kDesignator = PictureField::kDesignator;
 struct Item {
   Item(PictureField field) : token{field, {}} {}
   Item(const char* literal) : token{PictureField::kLiteral, literal} {}
+  Item(PictureToken other) : token(std::move(other)) {}
   PictureToken token;
 };
+
+// A number field in the locale's own digits (strftime's %O).
+PictureToken Alt(PictureField field) { return {field, {}, true}; }
 
 Picture MakePicture(std::initializer_list<Item> items) {
   Picture picture;
@@ -198,6 +202,75 @@ TEST(ReadTimeByPictureTest, DesignatorsAndLiteralsWhereThePictureHasThem) {
     if (ok && row.ok) {
       EXPECT_TRUE(time.hour == row.hour && time.minute == row.minute && time.second == row.second)
           << row.locale << " \"" << row.text << "\": " << time.hour << ':' << time.minute << ':' << time.second;
+    }
+  }
+}
+
+// Weekday names with their own punctuation, numbers in the locale's own
+// digits, a century written apart, and a 24-hour clock with designators.
+TEST(ReadDateByPictureTest, WeekdayNamesAndTheLocalesOwnDigits) {
+  DateConventions maltese;
+  maltese.weekdays[5] =
+      "il-\xC4\xA0img\xC4\xA7"
+      "a";  // il-Ġimgħa
+  maltese.abbrevMonths[4] = "Mej";
+  DateConventions uyghur;
+  uyghur.abbrevWeekdays[5] = "\xD8\xAC";  // ج
+  DateConventions persian;
+  for (int n = 0; n < 100; ++n) {
+    persian.altDigits.push_back(std::string("\xDB") + static_cast<char>(0xB0 + n / 10) + "\xDB" +
+                                static_cast<char>(0xB0 + n % 10));
+  }
+  // 〇 一 二 ... 十 十一 ... 廿 廿一 ... as lzh_TW writes them.
+  const char* const chinese[10] = {"\xE3\x80\x87", "\xE4\xB8\x80", "\xE4\xBA\x8C", "\xE4\xB8\x89", "\xE5\x9B\x9B",
+                                   "\xE4\xBA\x94", "\xE5\x85\xAD", "\xE4\xB8\x83", "\xE5\x85\xAB", "\xE4\xB9\x9D"};
+  DateConventions classical;
+  for (int n = 0; n < 30; ++n) {
+    const std::string ten = n < 10 ? "" : n < 20 ? "\xE5\x8D\x81" : "\xE5\xBB\xBF";  // 十 廿
+    classical.altDigits.push_back(n % 10 == 0 && n > 0 ? ten : ten + chinese[n % 10]);
+  }
+  classical.months[4] = "\xE4\xBA\x94\xE6\x9C\x88";  // 五月
+  const PictureField kWeekday = PictureField::kWeekday;
+  struct Row {
+    const char* locale;
+    const DateConventions* conventions;
+    Picture picture;
+    std::string text;
+    bool ok;
+  };
+  const std::vector<Row> rows = {
+      {"mt_MT", &maltese, MakePicture({kWeekday, ", ", kDay, " ta ", kMonthName, ", ", kYear}),
+       "il-\xC4\xA0img\xC4\xA7"
+       "a, 24 ta Mej, 2019",
+       true},
+      {"ug_CN", &uyghur, MakePicture({kWeekday, "\xD8\x8C ", kDay, "-", kMonth, "-", kYear}),  // ، (U+060C)
+       "\xD8\xAC\xD8\x8C 24-05-2019", true},
+      {"fa_IR", &persian, MakePicture({Alt(kYear), "/", Alt(kMonth), "/", Alt(kDay)}),
+       "\xDB\xB1\xDB\xB9/\xDB\xB0\xDB\xB5/\xDB\xB2\xDB\xB4", true},  // ۱۹/۰۵/۲۴
+      {"fa_IR", &persian, MakePicture({Alt(kYear), "/", Alt(kMonth), "/", Alt(kDay)}), "19/05/24", true},
+      {"lzh_TW", &classical,
+       MakePicture({Alt(PictureField::kCentury), Alt(kYear), "\xE5\xB9\xB4", kMonthName, Alt(kDay), "\xE6\x97\xA5"}),
+       "\xE5\xBB\xBF\xE5\x8D\x81\xE4\xB9\x9D\xE5\xB9\xB4\xE4\xBA\x94\xE6\x9C\x88\xE5\xBB\xBF\xE5\x9B\x9B\xE6\x97\xA5",
+       true},  // 廿十九年五月廿四日
+  };
+  for (const Row& row : rows) {
+    CalendarDate date{-1, -1, -1};
+    const bool ok = ReadDateByPicture(row.text, row.picture, *row.conventions, date);
+    EXPECT_EQ(ok, row.ok) << row.locale << " \"" << row.text << '"';
+    if (ok && row.ok) {
+      EXPECT_TRUE(date.year == 2019 && date.month == 5 && date.day == 24)
+          << row.locale << " \"" << row.text << "\": " << date.year << '-' << date.month << '-' << date.day;
+    }
+  }
+
+  const DateConventions shan = WithDesignators("AM", "PM");
+  const Picture dayClock = MakePicture({kHour24, ":", kMinute, ":", kSecond, " ", kDesignator});
+  for (auto [text, hour] : std::vector<std::pair<const char*, int>>{
+           {"13:01:02 PM", 13}, {"09:01:02 AM", 9}, {"12:01:02 PM", 12}, {"13:01:02 AM", -1}}) {
+    TimeOfDay time{-1, -1, -1};
+    EXPECT_EQ(ReadTimeByPicture(text, dayClock, shan, time), hour >= 0) << text;
+    if (hour >= 0) {
+      EXPECT_EQ(time.hour, hour) << text;
     }
   }
 }

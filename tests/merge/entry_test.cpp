@@ -117,6 +117,45 @@ TEST(ReadNextEntryTest, RecognisesOneLine) {
   }
 }
 
+// A designator behind the sub-second number belongs to the time, in the
+// locale's spelling in UTF-8 and in the ANSI code page; everything else
+// reads as the cut at the last comma gives it.
+TEST(ReadNextEntryTest, DesignatorBehindTheSubSecondNumber) {
+  struct Row {
+    bool greek;
+    const char* time;
+    int hour;
+    SubSecond subSecond;
+  };
+  const std::vector<Row> rows = {
+      {false, "2:03:27,120 PM", 14, 120},
+      {false, "2:03:27,120PM", 14, 120},
+      {false, "2:03:27,120 pm", 14, 120},
+      {false, "12:03:27,5 AM", 0, 5},
+      {false, "2:03:27 PM,120", 14, 120},
+      {false, "2:03:27.120 PM", 14, 0},
+      {false, "14:03:27,120 PM", 14, 120},  // no 12-hour time: the designator is the sub-second's
+      {false, "2:03:27,120 XM", 2, 120},
+      {false, "2:03:27,120 PM 7", 2, 120},
+      {true, "2:03:27,120 \xCE\xBC.\xCE\xBC.", 14, 120},  // μ.μ.
+      {true, "2:03:27,120 \xEC.\xEC.", 14, 120},          // the same in code page 1253
+      {true, "9:03:27,120 \xCF\x80.\xCE\xBC.", 9, 120},   // π.μ.
+  };
+  for (const Row& row : rows) {
+    const std::string line = std::string("24.05.2019\t") + row.time + "\tx";
+    CursorFixture fixture(line + "\r\n");
+    fixture.conventions.am = row.greek ? "\xCF\x80.\xCE\xBC." : "AM";
+    fixture.conventions.pm = row.greek ? "\xCE\xBC.\xCE\xBC." : "PM";
+    if (row.greek) {
+      fixture.conventions.ansiAm = "\xF0.\xEC.";
+      fixture.conventions.ansiPm = "\xEC.\xEC.";
+    }
+    ASSERT_TRUE(ReadNextEntry(fixture.cursor)) << line;
+    EXPECT_TRUE(test::SameEntryTime(fixture.cursor.entryTime, MakeEntryTime(2019, 5, 24, row.hour, 3, 27))) << line;
+    EXPECT_EQ(fixture.cursor.subSecond, row.subSecond) << line;
+  }
+}
+
 TEST(ReadNextEntryTest, WalksAFileAndStaysExhausted) {
   CursorFixture fixture(
       "Heading line\r\n"

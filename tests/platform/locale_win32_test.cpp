@@ -95,3 +95,42 @@ TEST(LocaleWin32Test, StampsWrittenInTheUsersPicturesAreRead) {
 
 }  // namespace
 }  // namespace vintrel::platform
+
+namespace vintrel::platform {
+namespace {
+
+// The calendars a user may choose, as the regional settings name them; Wine
+// reports none, so the test names each.
+TEST(LocaleWin32Test, CalendarsOfTheRegionalSettings) {
+  struct Row {
+    int calendarType;
+    Calendar calendar;
+    const char* text;
+    const char* filterDate;
+    int year, month, day;
+  };
+  const Row rows[] = {
+      {CAL_GREGORIAN, Calendar::kGregorian, "24/5/2562", "20190524", 2562, 5, 24},
+      {CAL_THAI, Calendar::kEras, "24/5/2562", "20190524", 2019, 5, 24},
+      {CAL_THAI, Calendar::kEras, "24/5/2019", "20190524", 2019, 5, 24},
+      {CAL_TAIWAN, Calendar::kEras, "24/5/108", "20190524", 2019, 5, 24},
+      {CAL_KOREA, Calendar::kEras, "24/5/4352", "20190524", 2019, 5, 24},
+      {CAL_UMALQURA, Calendar::kUmmAlQura, "19/09/40", "20190524", 2019, 5, 24},
+  };
+  for (const Row& row : rows) {
+    DateConventions conventions;
+    conventions.order = DateOrder::kDayMonthYear;
+    SetCalendar(conventions, row.calendarType);
+    EXPECT_EQ(conventions.calendar, row.calendar) << row.calendarType;
+    CalendarDate date;
+    ASSERT_TRUE(ParseDateText(row.text, conventions, date)) << row.text;
+    CalendarDate day;
+    ASSERT_TRUE(ReadFilterDate(row.filterDate, day));
+    PreferReadingNear(date, day);
+    EXPECT_TRUE(date.year == row.year && date.month == row.month && date.day == row.day)
+        << row.calendarType << " " << row.text << ": " << date.year << '-' << date.month << '-' << date.day;
+  }
+}
+
+}  // namespace
+}  // namespace vintrel::platform
