@@ -64,7 +64,10 @@ std::size_t MaxPathLength();
 bool AbsolutePath(std::string_view path, std::string& absolute);
 
 /// Opens an existing regular file for reading, exclusively: fails with kInUse
-/// when another open holds it, or some process has it open for writing.
+/// when another open holds it, or some process has it open for writing. On
+/// POSIX a link at `path` is followed only when root, the running account or
+/// the owner of the folder it stands in made it (kForeignLink otherwise), as
+/// the search follows links.
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle);
 
 /// Who may use a file the run writes: no more than may use the files it was

@@ -156,7 +156,7 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
     return Failed(OpenStatus::kNotAFile, 0);
   }
   // Writing through a second name would change a file elsewhere.
-  if ((flags & O_NOFOLLOW) != 0 && st.st_nlink > 1) {
+  if ((flags & O_CREAT) != 0 && st.st_nlink > 1) {
     CloseQuietly(fd);
     return Failed(OpenStatus::kLink, 0);
   }
@@ -389,9 +389,41 @@ bool AbsolutePath(std::string_view path, std::string& absolute) {
   return true;
 }
 
+namespace {
+
+enum class LinkKind { kNone, kTrusted, kForeign };
+
+// Whether `path` names a link, and if so whether it may be followed (see
+// MayFollowLink).
+LinkKind KindOfLink(const std::string& path) {
+  std::string name;
+  const int folder = OpenHoldingFolder(path, name);
+  if (folder < 0) return LinkKind::kNone;
+  struct stat link;
+  struct stat holder;
+  LinkKind kind = LinkKind::kNone;
+  if (fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+    kind = fstat(folder, &holder) == 0 && MayFollowLink(link.st_uid, holder.st_uid) ? LinkKind::kTrusted
+                                                                                    : LinkKind::kForeign;
+  }
+  CloseQuietly(folder);
+  return kind;
+}
+
+}  // namespace
+
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
   int fd = -1;
-  OpenResult result = OpenLocked(path, O_RDONLY, 0, fd);
+  OpenResult result = OpenLocked(path, O_RDONLY | O_NOFOLLOW, 0, fd);
+  // A link is followed only as the search follows one: a link of another
+  // account put in a log's place since is refused. (BSDs say EMLINK.)
+  if (result.status == OpenStatus::kOther && (result.errorCode == ELOOP || result.errorCode == EMLINK)) {
+    switch (KindOfLink(path)) {
+      case LinkKind::kNone: break;
+      case LinkKind::kTrusted: result = OpenLocked(path, O_RDONLY, 0, fd); break;
+      case LinkKind::kForeign: return Failed(OpenStatus::kForeignLink, 0);
+    }
+  }
   if (result.status != OpenStatus::kOk) return result;
   if (OpenForWritingElsewhere(fd)) {
     CloseQuietly(fd);

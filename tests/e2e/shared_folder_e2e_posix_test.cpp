@@ -418,5 +418,37 @@ TEST(SharedFolderEndToEndTest, WhatAWriterLeavesInTheTree) {
   }
 }
 
+// Between the search and the merge the writer puts a link to a private log
+// in the place of a log it may write: the merge follows no more links than
+// the search would.
+TEST(SharedFolderEndToEndTest, LogSwappedForALinkOfAnotherAccountIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make links of another account";
+  TempDir dir;
+  const std::string base = dir.Path("base");
+  WriteFile(base + "/SYS-A/20190524.log", kLineA);
+  WriteFile(base + "/SYS-B/20190524.log", kLineB);
+  WriteFile(dir.Path("private/p.log"), LineAt(12, "private"));
+  chmod(dir.Path("private").c_str(), 0700);
+
+  StartOptions options;
+  options.pause_stream = 1;
+  options.pause_after = "-> Search files...\n-> Search files...\n-> Search files...\n";
+  ProgramRun run;
+  std::string reason;
+  ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
+  ASSERT_TRUE(WaitForPause(run));
+  const std::string swapped = base + "/SYS-B/20190524.log";
+  ASSERT_EQ(unlink(swapped.c_str()), 0);
+  ASSERT_EQ(symlink(dir.Path("private/p.log").c_str(), swapped.c_str()), 0);
+  ASSERT_EQ(lchown(swapped.c_str(), kWriter, kWriter), 0);
+  const ProcessResult r = FinishRun(run);
+
+  EXPECT_EQ(r.status, ExitStatus(-5));
+  EXPECT_EQ(r.err, swapped + " : link of another account\n");
+  EXPECT_NE(r.out.find("Deleting of " + swapped + " failed!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(base + "/out.txt"), kReducedHeading + Entry("SYS-A", kLineA));
+  EXPECT_EQ(ReadFile(dir.Path("private/p.log")), LineAt(12, "private"));
+}
+
 }  // namespace
 }  // namespace vintrel::test
