@@ -437,6 +437,9 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
 }
 
 OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& access) {
+  // What becomes of a written file (renamed, flushed, named) takes its path
+  // whole: one too long for that is refused before anything is written.
+  if (path.size() > PATH_MAX - 1) return Failed(OpenStatus::kPathTooLong, ENAMETOOLONG);
   int fd = -1;
   const mode_t mode = CreationMode(access);
   // No O_TRUNC: the file is emptied only once the lock is ours. Read access
