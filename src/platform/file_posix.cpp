@@ -299,8 +299,10 @@ int OpenRealFolderOf(const std::string& path) {
     char target[PATH_MAX];
     const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
     if (length < 0 && errno == EINVAL) return folder;  // no link
-    CloseQuietly(folder);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target || links == kMostLinks) return -1;
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target || links == kMostLinks) {
+      CloseQuietly(folder);
+      return -1;
+    }
     // The target is read from the link's folder, as the system reads it.
     const std::string_view link(target, static_cast<std::size_t>(length));
     const std::size_t slash = link.rfind('/');
@@ -309,6 +311,7 @@ int OpenRealFolderOf(const std::string& path) {
                               : slash == 0                    ? std::string("/")
                                                               : std::string(link.substr(0, slash));
     const int next = openat(folder, above.c_str(), kPassFlags);
+    CloseQuietly(folder);
     folder = next;
   }
   return -1;

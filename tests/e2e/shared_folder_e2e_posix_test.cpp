@@ -271,6 +271,20 @@ TEST(SharedFolderEndToEndTest, WhatAWriterLeavesInTheTree) {
        {"base/W/20190524.log"},
        {"W\t" + LineAt(2, "private")},
        0600},
+      {"link to an open log, in the writer's own folder",
+       [](const std::string& root) {
+         WriteFile(root + "/open/o.log", LineAt(2, "open"));
+         MakeFolders(root + "/base/W");
+         chown((root + "/base/W").c_str(), kWriter, kWriter);
+         return symlink("../../open/o.log", (root + "/base/W/20190524.log").c_str()) == 0 &&
+                lchown((root + "/base/W/20190524.log").c_str(), kWriter, kWriter) == 0;
+       },
+       0,
+       3,
+       {},
+       {"base/W/20190524.log"},
+       {"W\t" + LineAt(2, "open")},
+       0644},
       {"link to a private log, in a folder of root's",
        [&](const std::string& root) {
          privateLog(root);
