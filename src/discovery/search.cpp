@@ -83,10 +83,10 @@ void Close(Level& level) { platform::CloseFolder(level.open); }
 
 void SpareDescriptors(std::vector<Level>& levels) {
   std::size_t open = 0;
-  for (const Level& level : levels) open += level.open.handle >= 0 ? 1 : 0;
+  for (const Level& level : levels) open += level.open.IsOpen() ? 1 : 0;
   for (Level& level : levels) {
     if (open <= kMostOpenLevels) break;
-    if (level.open.handle < 0) continue;
+    if (!level.open.IsOpen()) continue;
     Close(level);
     --open;
   }
@@ -97,8 +97,8 @@ void SpareDescriptors(std::vector<Level>& levels) {
 // changed on the way.
 bool Reopen(std::vector<Level>& levels, std::size_t at) {
   std::size_t from = at;
-  while (from > 0 && levels[from].open.handle < 0) --from;
-  if (levels[from].open.handle < 0) {
+  while (from > 0 && !levels[from].open.IsOpen()) --from;
+  if (!levels[from].open.IsOpen()) {
     platform::OpenFolder again;
     if (platform::OpenFolderAt(levels[from].folder, again).status != platform::OpenStatus::kOk) return false;
     if (!(again.id == levels[from].open.id)) {
@@ -131,7 +131,7 @@ void Enter(Search& search, const platform::FolderEntry& entry) {
   level.folder = parent.folder + entry.name + platform::PathSeparator();
   level.name = entry.name;
   level.viaLink = entry.isLink;
-  if (parent.open.handle < 0 && !Reopen(search.levels, search.levels.size() - 1)) {
+  if (!parent.open.IsOpen() && !Reopen(search.levels, search.levels.size() - 1)) {
     ++search.report.foldersEntered;
     Fail(search, level.folder, platform::OpenStatus::kPathNotFound, 0);
     return;

@@ -254,24 +254,34 @@ bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev ==
 
 // Calls `visit` with the state of each folder from the open `folder` up to
 // the root, its real path whatever links led to it, until `visit` returns
-// false. False when a folder on the way could not be opened or seen.
+// false. False when a folder on the way could not be seen. Each folder above
+// is looked at by "../.." from `folder`, one call each, none opened.
 template <typename Visit>
 bool WalkUp(int folder, Visit&& visit) {
   struct stat st;
   if (fstat(folder, &st) != 0) return false;
-  int current = -1;  // the folder above `folder` reached last, when open
+  int from = -1;   // a folder above `folder` opened where the path up grew too long
+  std::string up;  // from `from` (else `folder`) to the folder above `st`'s
   bool seen = true;
   while (visit(st)) {
-    const int up = openat(current >= 0 ? current : folder, "..", kPassFlags);
+    if (up.size() + 3 >= PATH_MAX) {
+      const int next = openat(from >= 0 ? from : folder, up.c_str(), kPassFlags);
+      if (from >= 0) CloseQuietly(from);
+      from = next;
+      up.clear();
+      if (from < 0) {
+        seen = false;
+        break;
+      }
+    }
+    up += up.empty() ? ".." : "/..";
     struct stat above;
-    seen = up >= 0 && fstat(up, &above) == 0;
-    if (current >= 0) CloseQuietly(current);
-    current = up;
+    seen = fstatat(from >= 0 ? from : folder, up.c_str(), &above, 0) == 0;
     // The root is its own parent.
     if (!seen || SameFolder(above, st)) break;
     st = above;
   }
-  if (current >= 0) CloseQuietly(current);
+  if (from >= 0) CloseQuietly(from);
   return seen;
 }
 
@@ -322,9 +332,12 @@ int OpenRealFolderOf(const std::string& path) {
 void NarrowAccess(FileAccess& access, const std::string& path) {
   // A file this account cannot read gives nothing to the result.
   struct stat st;
+  bool isLink = false;
   {
     const PathAt at(path);
-    if (at.error() != 0 || fstatat(at.folder(), at.rest(), &st, 0) != 0 ||
+    if (at.error() != 0 || fstatat(at.folder(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    isLink = S_ISLNK(st.st_mode);
+    if ((isLink && fstatat(at.folder(), at.rest(), &st, 0) != 0) ||
         faccessat(at.folder(), at.rest(), R_OK, AT_EACCESS) != 0) {
       return;
     }
@@ -337,6 +350,8 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
     access.group = -1;
   }
   access.mode &= st.st_mode & 0777;
+  // The folders can take away no more than is left.
+  if ((access.mode & 07) == 0 && ((access.mode & 070) == 0 || access.folderGroup == -1)) return;
 
   // Who cannot pass a folder on the way cannot read the file either, and is
   // not to read it in the result. A folder that cannot be seen may keep
@@ -350,7 +365,8 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
     access.folderGroup = groupPasses ? group : -1;
     return true;
   };
-  const int folder = OpenRealFolderOf(path);
+  std::string name;
+  const int folder = isLink ? OpenRealFolderOf(path) : OpenHoldingFolder(path, name);
   if (folder < 0 || !WalkUp(folder, pass)) {
     access.mode &= ~static_cast<uint32_t>(07);
     access.folderGroup = -1;

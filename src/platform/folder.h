@@ -26,7 +26,8 @@ struct FolderEntry {
 /// A folder open for the search: listed, and the folders in it opened through
 /// it, so that no path grows too long to be used.
 struct OpenFolder {
-  std::intptr_t handle = -1;
+  std::intptr_t handle = -1;  // -1 when closed
+  bool IsOpen() const { return handle != -1; }
   FolderId id;
   /// False on the file systems of the kernel's own state (proc, sysfs,
   /// cgroup...), which hold no logs; a folder reached from one of the same
@@ -48,6 +49,7 @@ OpenResult OpenFolderIn(const OpenFolder& parent, const std::string& parentPath,
 void CloseFolder(OpenFolder& folder);
 
 /// Lists the entries of the open `folder` at `path` (ending in a separator),
+/// once for each opening,
 /// without "." and "..", in an order that is the same on every run (by name:
 /// byte-wise here, ordinal ignoring case on Windows). When it cannot be
 /// listed, `entries` is empty and the result says why. A link is followed

@@ -21,7 +21,10 @@ namespace {
 
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-int Fd(const OpenFolder& folder) { return static_cast<int>(folder.handle); }
+// The handle is the folder's listing: one descriptor both lists the folder
+// and opens what is in it.
+DIR* Listing(const OpenFolder& folder) { return reinterpret_cast<DIR*>(folder.handle); }
+int Fd(const OpenFolder& folder) { return dirfd(Listing(folder)); }
 
 FolderId IdOf(const struct stat& st) {
   return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -73,7 +76,13 @@ OpenResult Adopt(int fd, const OpenFolder* parent, OpenFolder& folder) {
     close(fd);
     return ListingFailed(errorCode);
   }
-  folder.handle = fd;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    const int errorCode = errno;
+    close(fd);
+    return ListingFailed(errorCode);
+  }
+  folder.handle = reinterpret_cast<std::intptr_t>(listing);
   folder.id = IdOf(st);
   // A file system is asked its type only where it begins.
   folder.holdsLogs = parent != nullptr && parent->id.device == folder.id.device ? parent->holdsLogs : HoldsLogs(fd);
@@ -95,22 +104,15 @@ OpenResult OpenFolderIn(const OpenFolder& parent, const std::string& /*parentPat
 }
 
 void CloseFolder(OpenFolder& folder) {
-  if (folder.handle < 0) return;
-  close(Fd(folder));
+  if (folder.handle == -1) return;
+  closedir(Listing(folder));
   folder.handle = -1;
 }
 
 OpenResult ListFolder(const OpenFolder& folder, const std::string& /*path*/, std::vector<FolderEntry>& entries) {
   entries.clear();
-  const int fd = Fd(folder);
-  // The listing reads through a descriptor of its own, which closedir closes.
-  const int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (dir == nullptr) {
-    const int errorCode = errno;
-    if (listing >= 0) close(listing);
-    return ListingFailed(errorCode);
-  }
+  DIR* dir = Listing(folder);
+  const int fd = dirfd(dir);
   bool ownerKnown = false;
   uid_t owner = 0;
   // A read error ends the listing like its regular end: what came so far stays.
@@ -149,7 +151,6 @@ OpenResult ListFolder(const OpenFolder& folder, const std::string& /*path*/, std
     }
     entries.push_back(std::move(entry));
   }
-  closedir(dir);
   // The platform gives no stable order; the list order breaks the merge's last ties.
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return OpenResult{};
