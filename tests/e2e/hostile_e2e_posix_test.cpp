@@ -535,22 +535,25 @@ TEST(HostileEndToEndTest, SourcesBeyondTheHardOpenFileLimitAreKept) {
 TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   TempDir dir;
   chmod(dir.root.c_str(), 0755);
-  const std::string base = dir.Path("base");
-  MakeFolders(base);
   const std::size_t limit = static_cast<std::size_t>(pathconf("/", _PC_PATH_MAX)) - 1;
   const std::string log_name = "20190524.log";
-  const std::size_t folder_length = base.size() + 1;  // with its "/"
-  const int within = static_cast<int>((limit - folder_length - log_name.size()) / 2);
-  const int depth = 2 * within + 10;
+  const std::string name = "d.d";  // four bytes a level: past twice the limit in few enough for the test's walks
+  // The base folder's name makes the path of a log one level below the
+  // deepest within the limit exactly one byte too long.
+  std::string base = dir.Path("base");
+  while ((limit + 1 - base.size() - 1 - log_name.size()) % (name.size() + 1) != 0) base += "x";
+  MakeFolders(base);
+  const int within = static_cast<int>((limit - base.size() - 1 - log_name.size()) / (name.size() + 1));
+  const int depth = 2 * within + 50;
   std::vector<std::pair<int, Log>> placed = {
-      {1, {"", "d", {{1, "1\ttop\tOK"}}}},
-      {within, {"", "d", {{2, "1\tjust within\tOK"}}}},
-      {within + 1, {"", "d", {{3, "1\tjust past\tOK"}}}},
-      {depth, {"", "d", {{4, "1\tfar below\tOK"}}}},
+      {1, {"", name, {{1, "1\ttop\tOK"}}}},
+      {within, {"", name, {{2, "1\tjust within\tOK"}}}},
+      {within + 1, {"", name, {{3, "1\tjust past\tOK"}}}},
+      {depth, {"", name, {{4, "1\tpast twice the limit\tOK"}}}},
   };
   std::string relative;
-  MakeDeepFolders(base, "d", depth, [&](int fd, int level) {
-    relative += "d/";
+  MakeDeepFolders(base, name, depth, [&](int fd, int level) {
+    relative += name + "/";
     for (auto& [at, log] : placed) {
       if (at != level) continue;
       log.path = relative + log_name;
@@ -563,6 +566,7 @@ TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   const TreeSnapshot after = SnapshotTree(base);
 
   ASSERT_EQ((base + "/" + placed[2].second.path).size(), limit + 1);
+  ASSERT_GT((base + "/" + placed[3].second.path).size(), 2 * (limit + 1));
   std::vector<Log> logs;
   for (const auto& [at, log] : placed) logs.push_back(log);
   ExpectWholeRun(r, before, after, logs);
@@ -570,7 +574,7 @@ TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   struct stat st;
   ASSERT_EQ(stat((base + "/out.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  if (!::testing::Test::HasFailure()) RemoveTree(base + "/d");
+  if (!::testing::Test::HasFailure()) RemoveTree(base + "/" + name);
 }
 
 TEST(HostileEndToEndTest, LinkLoopsAndTmpRemoteFolders) {
