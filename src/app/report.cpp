@@ -181,6 +181,7 @@ std::string Describe(const FileFailure& failure) {
     case OpenStatus::kPathTooLong: text = "path too long"; break;
     case OpenStatus::kNotAFile: text = "not a file"; break;
     case OpenStatus::kLink: text = "file is a link"; break;
+    case OpenStatus::kForeignLink: text = "link of another account"; break;
     case OpenStatus::kOther: text = Cause(failure.errorCode); break;
   }
   if (text.size() > kMaxDescription) text.resize(kMaxDescription);

@@ -53,8 +53,10 @@ std::vector<platform::FolderHold> HoldFolders(const std::vector<std::string>& fo
   };
   std::vector<Named> named;
   for (const std::string& folder : folders) {
-    platform::FolderId id;
-    const bool known = platform::GetFolderId(folder, id);
+    platform::OpenFolder open;
+    const bool known = platform::OpenFolderAt(folder, open).status == platform::OpenStatus::kOk;
+    const platform::FolderId id = open.id;
+    platform::CloseFolder(open);
     if (known && std::any_of(named.begin(), named.end(), [&](const Named& other) { return other.id == id; })) continue;
     named.push_back(Named{known ? id : platform::FolderId{}, &folder});
   }

@@ -23,8 +23,9 @@ enum class OpenStatus {
   kInUse,
   kPathTooLong,
   kNotAFile,
-  kLink,   // a link, or one of several names of a file: never written through
-  kOther,  // see `errorCode`
+  kLink,         // a link, or one of several names of a file: never written through
+  kForeignLink,  // a link another account made where it may not lead the run
+  kOther,        // see `errorCode`
 };
 
 struct OpenResult {
@@ -52,7 +53,9 @@ class OwnedFile {
   FileHandle handle_;
 };
 
-/// Longest path the platform accepts, in bytes, terminator excluded.
+/// Longest path the program opens, in bytes, terminator excluded: what the
+/// platform takes (on POSIX, where a path is walked a piece at a time, a
+/// bound far past any tree a file system holds).
 std::size_t MaxPathLength();
 
 /// Absolute form of `path`, made as text: a relative path joined to the current
@@ -61,22 +64,33 @@ std::size_t MaxPathLength();
 bool AbsolutePath(std::string_view path, std::string& absolute);
 
 /// Opens an existing regular file for reading, exclusively: fails with kInUse
-/// when another open holds it, or some process has it open for writing.
+/// when another open holds it, or some process has it open for writing. On
+/// POSIX a link at `path` is followed only when root, the running account or
+/// the owner of the folder it stands in made it (kForeignLink otherwise), as
+/// the search follows links.
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle);
 
 /// Who may use a file the run writes: no more than may use the files it was
 /// made from. POSIX permission bits and group; on Windows nothing, since a new
 /// file takes its folder's access list there.
 struct FileAccess {
+  static constexpr int64_t kAnyGroup = -2;
   bool limited = false;  // false: what the platform gives any new file
   uint32_t mode = 0;     // permission bits at most
   int64_t group = -1;    // the group of every file folded in; -1 when not one
+  /// The one group whose members may pass every folder on the way to the
+  /// files folded in that others may not pass: kAnyGroup when others may
+  /// pass them all, -1 when no one group may.
+  int64_t folderGroup = kAnyGroup;
 };
 
-/// Narrows `access` to what the file at `path` (links followed) grants. The
-/// first file narrows the usual access of a new file (the mode under the
-/// umask); one this account cannot read, and so cannot merge, narrows nothing.
-/// The account itself keeps reading and writing what it writes.
+/// Narrows `access` to what the file at `path` (links followed) grants, and
+/// to what the folders of its real path let pass: others keep reading only
+/// when every one of them lets others search it, the group only when each
+/// lets others or the result's group search it. The first file narrows the
+/// usual access of a new file (the mode under the umask); one this account
+/// cannot read, and so cannot merge, narrows nothing. The account itself
+/// keeps reading and writing what it writes.
 void NarrowAccess(FileAccess& access, const std::string& path);
 
 /// Opens a regular file for reading and writing (for writing alone where
@@ -246,10 +260,10 @@ struct RemoveResult {
 
 /// Removes the file at `path` when it stands in `folder` or a folder below it
 /// (by real paths, links resolved), is no link itself, and is still the file
-/// `stamp` describes. The folders in between are walked without following
-/// links, so that one swapped for a link meanwhile cannot lead the removal
-/// elsewhere (that counts as kNotBelow). Says which of this did not hold, or
-/// why the removal failed.
+/// `stamp` describes. The checks and the removal act on the folder that holds
+/// it, held open, so that a folder on the way swapped for a link meanwhile
+/// cannot lead the removal elsewhere (that counts as kNotBelow). Says which
+/// of this did not hold, or why the removal failed.
 RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp);
 
 /// A hold on a folder, taken by TryHoldFolder.

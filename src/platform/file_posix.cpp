@@ -18,8 +18,42 @@
 #include <vector>
 
 #include "platform/file_changes.h"
+#include "platform/path_at_posix.h"
 
 namespace vintrel::platform {
+
+PathAt::PathAt(const std::string& path) : rest_(path.c_str()) {
+  constexpr std::size_t kLongest = PATH_MAX - 1;
+  std::size_t position = 0;
+  std::string piece;
+  while (path.size() - position > kLongest) {
+    // The most whole names that one call takes; no name is near that long.
+    const std::size_t cut = path.rfind('/', position + kLongest);
+    if (cut == std::string::npos || cut <= position) {
+      error_ = ENAMETOOLONG;
+      return;
+    }
+    piece.assign(path, position, cut - position);
+    const int next = openat(folder_, piece.c_str(), kPassFlags);
+    if (next < 0) {
+      error_ = errno;
+      return;
+    }
+    if (folder_ >= 0) close(folder_);
+    folder_ = next;
+    position = cut + 1;
+  }
+  // A path that ended where a piece did names the folder reached.
+  rest_ = position == 0 || position < path.size() ? path.c_str() + position : ".";
+}
+
+PathAt::~PathAt() {
+  if (folder_ >= 0) close(folder_);
+}
+
+bool MayFollowLink(uid_t linkOwner, uid_t folderOwner) {
+  return linkOwner == 0 || linkOwner == geteuid() || linkOwner == folderOwner;
+}
 
 namespace {
 
@@ -46,9 +80,20 @@ bool CurrentFolder(std::string& folder) {
   }
 }
 
+// stat(2) or lstat(2) (`flags` AT_SYMLINK_NOFOLLOW) for a path of any length;
+// false with errno set when it fails.
+bool StatPath(const std::string& path, struct stat& st, int flags = 0) {
+  const PathAt at(path);
+  if (at.error() != 0) {
+    errno = at.error();
+    return false;
+  }
+  return fstatat(at.folder(), at.rest(), &st, flags) == 0;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
 // A missing file and a missing folder on the way to it read differently to the
@@ -94,9 +139,11 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
   const bool creating = (flags & O_CREAT) != 0;
   if (path.find('\0') != std::string::npos) return Failed(OpenStatus::kOther, EINVAL);
   if (creating) BeforeFileChange();
+  const PathAt at(path);
+  if (at.error() != 0) return FailedOpen(path, at.error(), creating);
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    fd = openat(at.folder(), at.rest(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FailedOpen(path, errno, creating);
 
@@ -111,7 +158,7 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
     return Failed(OpenStatus::kNotAFile, 0);
   }
   // Writing through a second name would change a file elsewhere.
-  if ((flags & O_NOFOLLOW) != 0 && st.st_nlink > 1) {
+  if ((flags & O_CREAT) != 0 && st.st_nlink > 1) {
     CloseQuietly(fd);
     return Failed(OpenStatus::kLink, 0);
   }
@@ -156,7 +203,7 @@ bool OpenForWritingElsewhere(int) { return false; }
 
 bool IsLink(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return StatPath(path, st, AT_SYMLINK_NOFOLLOW) && S_ISLNK(st.st_mode);
 }
 
 // The group's bits stay only for the group the sources share; members of any
@@ -167,12 +214,20 @@ mode_t ModeFor(const FileAccess& access, gid_t group) {
   if (access.group < 0 || static_cast<int64_t>(group) != access.group) {
     mode = (mode & ~static_cast<mode_t>(070)) | (mode & ((mode & 07) << 3));
   }
+  // Nor may the group read what it could not reach.
+  if (access.folderGroup != FileAccess::kAnyGroup && access.folderGroup != static_cast<int64_t>(group)) {
+    mode &= ~static_cast<mode_t>(070);
+  }
   return mode;
 }
 
-// A new file never exists with more access than it is to have.
+// A new file never exists with more access than it is to have: its group,
+// not known yet, gets no more than it would without the folders' group.
 mode_t CreationMode(const FileAccess& access) {
-  return access.limited ? static_cast<mode_t>((access.mode & 0666) | 0600) : 0666;
+  if (!access.limited) return 0666;
+  mode_t mode = static_cast<mode_t>((access.mode & 0666) | 0600);
+  if (access.folderGroup != FileAccess::kAnyGroup) mode &= ~static_cast<mode_t>(060);
+  return mode;
 }
 
 // Sets `access` on the open file. False when the file keeps more access than
@@ -195,10 +250,100 @@ bool GiveAccess(int fd, const FileAccess& access) {
 
 }  // namespace
 
+namespace {
+
+bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Calls `visit` with the state of each folder from the open `folder` up to
+// the root, its real path whatever links led to it, until `visit` returns
+// false. False when a folder on the way could not be seen. Each folder above
+// is looked at by "../.." from `folder`, one call each, none opened.
+template <typename Visit>
+bool WalkUp(int folder, Visit&& visit) {
+  struct stat st;
+  if (fstat(folder, &st) != 0) return false;
+  int from = -1;   // a folder above `folder` opened where the path up grew too long
+  std::string up;  // from `from` (else `folder`) to the folder above `st`'s
+  bool seen = true;
+  while (visit(st)) {
+    if (up.size() + 3 >= PATH_MAX) {
+      const int next = openat(from >= 0 ? from : folder, up.c_str(), kPassFlags);
+      if (from >= 0) CloseQuietly(from);
+      from = next;
+      up.clear();
+      if (from < 0) {
+        seen = false;
+        break;
+      }
+    }
+    up += up.empty() ? ".." : "/..";
+    struct stat above;
+    seen = fstatat(from >= 0 ? from : folder, up.c_str(), &above, 0) == 0;
+    // The root is its own parent.
+    if (!seen || SameFolder(above, st)) break;
+    st = above;
+  }
+  if (from >= 0) CloseQuietly(from);
+  return seen;
+}
+
+// Opens the folder that holds the last name of `path`, as the system reaches
+// it (links on the way followed), and gives that name; -1 when it cannot.
+int OpenHoldingFolder(const std::string& path, std::string& name) {
+  const PathAt at(path);
+  if (at.error() != 0) return -1;
+  const std::string_view rest = at.rest();
+  const std::size_t slash = rest.rfind('/');
+  name.assign(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+  const std::string folder = slash == std::string_view::npos ? std::string(".")
+                             : slash == 0                    ? std::string("/")
+                                                             : std::string(rest.substr(0, slash));
+  return openat(at.folder(), folder.c_str(), kPassFlags);
+}
+
+// Opens the folder in which the file at `path` really stands: a link at the
+// end followed as well, as often as the system would; -1 when it cannot.
+int OpenRealFolderOf(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  std::string name;
+  int folder = OpenHoldingFolder(path, name);
+  for (int links = 0; folder >= 0; ++links) {
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
+    if (length < 0 && errno == EINVAL) return folder;  // no link
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target || links == kMostLinks) {
+      CloseQuietly(folder);
+      return -1;
+    }
+    // The target is read from the link's folder, as the system reads it.
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    const std::size_t slash = link.rfind('/');
+    name.assign(slash == std::string_view::npos ? link : link.substr(slash + 1));
+    const std::string above = slash == std::string_view::npos ? std::string(".")
+                              : slash == 0                    ? std::string("/")
+                                                              : std::string(link.substr(0, slash));
+    const int next = openat(folder, above.c_str(), kPassFlags);
+    CloseQuietly(folder);
+    folder = next;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void NarrowAccess(FileAccess& access, const std::string& path) {
   // A file this account cannot read gives nothing to the result.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return;
+  bool isLink = false;
+  {
+    const PathAt at(path);
+    if (at.error() != 0 || fstatat(at.folder(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    isLink = S_ISLNK(st.st_mode);
+    if ((isLink && fstatat(at.folder(), at.rest(), &st, 0) != 0) ||
+        faccessat(at.folder(), at.rest(), R_OK, AT_EACCESS) != 0) {
+      return;
+    }
+  }
   if (!access.limited) {
     access.limited = true;
     access.mode = 0666 & ~kUmask;
@@ -207,9 +352,33 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
     access.group = -1;
   }
   access.mode &= st.st_mode & 0777;
+  // The folders can take away no more than is left.
+  if ((access.mode & 07) == 0 && ((access.mode & 070) == 0 || access.folderGroup == -1)) return;
+
+  // Who cannot pass a folder on the way cannot read the file either, and is
+  // not to read it in the result. A folder that cannot be seen may keep
+  // anyone out.
+  const auto pass = [&](const struct stat& folder) {
+    if ((folder.st_mode & S_IXOTH) != 0) return true;
+    access.mode &= ~static_cast<uint32_t>(07);
+    const int64_t group = static_cast<int64_t>(folder.st_gid);
+    const bool groupPasses =
+        (folder.st_mode & S_IXGRP) != 0 && (access.folderGroup == FileAccess::kAnyGroup || access.folderGroup == group);
+    access.folderGroup = groupPasses ? group : -1;
+    return true;
+  };
+  std::string name;
+  const int folder = isLink ? OpenRealFolderOf(path) : OpenHoldingFolder(path, name);
+  if (folder < 0 || !WalkUp(folder, pass)) {
+    access.mode &= ~static_cast<uint32_t>(07);
+    access.folderGroup = -1;
+  }
+  if (folder >= 0) CloseQuietly(folder);
 }
 
-std::size_t MaxPathLength() { return PATH_MAX - 1; }
+// Past the system's own limit a path is walked a piece at a time; this bound
+// only keeps a path's text from growing without end.
+std::size_t MaxPathLength() { return (std::size_t{1} << 20) - 1; }
 
 bool AbsolutePath(std::string_view path, std::string& absolute) {
   std::string joined;
@@ -241,9 +410,41 @@ bool AbsolutePath(std::string_view path, std::string& absolute) {
   return true;
 }
 
+namespace {
+
+enum class LinkKind { kNone, kTrusted, kForeign };
+
+// Whether `path` names a link, and if so whether it may be followed (see
+// MayFollowLink).
+LinkKind KindOfLink(const std::string& path) {
+  std::string name;
+  const int folder = OpenHoldingFolder(path, name);
+  if (folder < 0) return LinkKind::kNone;
+  struct stat link;
+  struct stat holder;
+  LinkKind kind = LinkKind::kNone;
+  if (fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+    kind = fstat(folder, &holder) == 0 && MayFollowLink(link.st_uid, holder.st_uid) ? LinkKind::kTrusted
+                                                                                    : LinkKind::kForeign;
+  }
+  CloseQuietly(folder);
+  return kind;
+}
+
+}  // namespace
+
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
   int fd = -1;
-  OpenResult result = OpenLocked(path, O_RDONLY, 0, fd);
+  OpenResult result = OpenLocked(path, O_RDONLY | O_NOFOLLOW, 0, fd);
+  // A link is followed only as the search follows one: a link of another
+  // account put in a log's place since is refused. (BSDs say EMLINK.)
+  if (result.status == OpenStatus::kOther && (result.errorCode == ELOOP || result.errorCode == EMLINK)) {
+    switch (KindOfLink(path)) {
+      case LinkKind::kNone: break;
+      case LinkKind::kTrusted: result = OpenLocked(path, O_RDONLY, 0, fd); break;
+      case LinkKind::kForeign: return Failed(OpenStatus::kForeignLink, 0);
+    }
+  }
   if (result.status != OpenStatus::kOk) return result;
   if (OpenForWritingElsewhere(fd)) {
     CloseQuietly(fd);
@@ -257,6 +458,9 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
 }
 
 OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& access) {
+  // What becomes of a written file (renamed, flushed, named) takes its path
+  // whole: one too long for that is refused before anything is written.
+  if (path.size() > PATH_MAX - 1) return Failed(OpenStatus::kPathTooLong, ENAMETOOLONG);
   int fd = -1;
   const mode_t mode = CreationMode(access);
   // No O_TRUNC: the file is emptied only once the lock is ours. Read access
@@ -358,8 +562,12 @@ OpenResult CheckReplaceable(const std::string& path) {
   if (result.status == OpenStatus::kOther && result.errorCode == ELOOP && IsLink(path)) {
     return Failed(OpenStatus::kLink, ELOOP);
   }
-  if (result.status == OpenStatus::kOk) CloseQuietly(fd);
-  return result;
+  if (result.status != OpenStatus::kOk) return result;
+  // A second name would leave the other file to whoever made it.
+  struct stat st;
+  const bool secondName = fstat(fd, &st) == 0 && st.st_nlink > 1;
+  CloseQuietly(fd);
+  return secondName ? Failed(OpenStatus::kLink, 0) : result;
 }
 
 OpenResult CreateNewFile(const std::string& folder, std::string_view tempName, const FileAccess& access,
@@ -574,13 +782,13 @@ uint64_t FreeSpace(const std::string& folder) {
 
 uint64_t FileSizeAt(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!StatPath(path, st) || !S_ISREG(st.st_mode)) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
 bool FileExists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return StatPath(path, st);
 }
 
 bool FlushToDisk(const std::string& path) {
@@ -617,28 +825,6 @@ FileStamp StampOf(const struct stat& st) {
 
 namespace {
 
-bool RealPath(const std::string& path, std::string& real) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  real.assign(resolved);
-  std::free(resolved);
-  return true;
-}
-
-// Folders are only walked through; O_PATH (Linux) and O_SEARCH need no right
-// to list them.
-#if VINTREL_LINUX_FEATURES
-constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#elif defined(O_SEARCH)
-constexpr int kWalkFlags = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#else
-constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-#endif
-
-}  // namespace
-
-namespace {
-
 RemoveResult NotRemoved(RemoveStatus status) { return RemoveResult{status, OpenStatus::kOk, 0}; }
 
 RemoveResult RemovalRefused(const std::string& path, int errorCode) {
@@ -649,35 +835,30 @@ RemoveResult RemovalRefused(const std::string& path, int errorCode) {
 }  // namespace
 
 RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path, const FileStamp& stamp) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return RemovalRefused(path, ENOENT);
-  const std::string name = path.substr(slash + 1);
-  std::string base;
-  std::string parent;
-  if (!RealPath(folder, base)) return RemovalRefused(folder, errno);
-  if (!RealPath(slash == 0 ? "/" : path.substr(0, slash), parent)) return RemovalRefused(path, errno);
-  if (base.back() != '/') base += '/';
-  if (parent.back() != '/') parent += '/';
-  if (parent.compare(0, base.size(), base) != 0) return NotRemoved(RemoveStatus::kNotBelow);
-
-  int dir = open(base.c_str(), kWalkFlags);
-  std::size_t position = base.size();
-  while (dir >= 0 && position < parent.size()) {
-    const std::size_t next = parent.find('/', position);
-    const std::string part = parent.substr(position, next - position);
-    position = next + 1;
-    const int inner = openat(dir, part.c_str(), kWalkFlags);
-    CloseQuietly(dir);
-    dir = inner;
-  }
-  if (dir < 0) {
+  struct stat base;
+  if (!StatPath(folder, base)) return RemovalRefused(folder, errno);
+  if (!S_ISDIR(base.st_mode)) return NotRemoved(RemoveStatus::kNotBelow);
+  // Everything is checked on, and removed from, the one folder held open: a
+  // folder on the way swapped for a link meanwhile changes nothing.
+  std::string name;
+  const int parent = OpenHoldingFolder(path, name);
+  if (parent < 0) {
     // A folder on the way became a link, or something else, since it was read.
     if (errno == ELOOP || errno == ENOTDIR) return NotRemoved(RemoveStatus::kNotBelow);
     return RemovalRefused(path, errno);
   }
+  bool below = false;
+  WalkUp(parent, [&](const struct stat& st) {
+    below = SameFolder(st, base);
+    return !below;
+  });
   struct stat st;
   RemoveResult result;
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!below) {
+    result = NotRemoved(RemoveStatus::kNotBelow);
+  } else if (name.empty() || name == "." || name == "..") {
+    result = RemovalRefused(path, EISDIR);
+  } else if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     result = RemovalRefused(path, errno);
   } else if (S_ISLNK(st.st_mode)) {
     result = NotRemoved(RemoveStatus::kLink);
@@ -685,15 +866,15 @@ RemoveResult RemoveFileBelow(const std::string& folder, const std::string& path,
     result = NotRemoved(RemoveStatus::kChanged);
   } else {
     BeforeFileChange();
-    if (unlinkat(dir, name.c_str(), 0) != 0) result = RemovalRefused(path, errno);
+    if (unlinkat(parent, name.c_str(), 0) != 0) result = RemovalRefused(path, errno);
   }
-  CloseQuietly(dir);
+  CloseQuietly(parent);
   return result;
 }
 
 bool StampFile(const std::string& path, FileStamp& stamp) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
+  if (!StatPath(path, st)) return false;
   stamp = StampOf(st);
   return true;
 }

@@ -31,6 +31,7 @@ TEST(ReportTest, FailureLinesWordForWord) {
       {Failure(Kind::kOpen, "logs/a.log", OpenStatus::kFileNotFound, ENOENT), "logs/a.log : file not found"},
       {Failure(Kind::kOpen, "b", OpenStatus::kInUse, EWOULDBLOCK), "b : file is in use"},
       {Failure(Kind::kOpen, "m.txt", OpenStatus::kLink, 0), "m.txt : file is a link"},
+      {Failure(Kind::kOpen, "logs/up", OpenStatus::kForeignLink, 0), "logs/up : link of another account"},
       {Failure(Kind::kOpen, "b", OpenStatus::kOk, 0), "b : "},
       {Failure(Kind::kOpen, "b", OpenStatus::kOther, 0), "b : "},
       {Failure(Kind::kTooLarge, "/out/a.txt", OpenStatus::kOk, 0), "Error while writing /out/a.txt : file too large"},

@@ -75,7 +75,9 @@ TEST_F(SearchTest, TrimsOnlyTheBaseFolder) {
   }
 }
 
-TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
+// The first path in listing order that reaches a folder is the one it is
+// searched under; "sys" itself comes after the link to it.
+TEST_F(SearchTest, ListsEveryFolderOnceUnderTheFirstPathToIt) {
   Touch("sys/20190524.log");
   ASSERT_EQ(symlink("..", At("sys/up").c_str()), 0);
   ASSERT_EQ(symlink(".", At("sys/self").c_str()), 0);
@@ -83,8 +85,8 @@ TEST_F(SearchTest, EntersLinkedFoldersButNoFolderTwiceOnOnePath) {
   ASSERT_EQ(symlink("nowhere", At("dangling").c_str()), 0);
 
   const SearchResult result = Search(At(""));
-  EXPECT_EQ(result.sources, AtAll({"linked/20190524.log", "sys/20190524.log"}));
-  EXPECT_EQ(result.folders_entered, 3u);
+  EXPECT_EQ(result.sources, AtAll({"linked/20190524.log"}));
+  EXPECT_EQ(result.folders_entered, 2u);
 }
 
 TEST_F(SearchTest, UnreadableFolderContributesNothing) {

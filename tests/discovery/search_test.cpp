@@ -55,6 +55,23 @@ TEST_F(SearchTest, GoesDepthFirstInByteOrderOfNames) {
   EXPECT_EQ(sources, expected);
 }
 
+// Every level holds a folder still to enter while the search is below it:
+// more levels than it keeps open at once, so those high above are opened
+// again on the way back.
+TEST_F(SearchTest, FindsFoldersLeftBehindHighAboveADeepPath) {
+  constexpr int kDepth = 100;
+  std::vector<std::string> expected;
+  std::string prefix;
+  for (int level = 0; level < kDepth; ++level) {
+    Touch(prefix + "b/20190524.log");
+    expected.insert(expected.begin(), At(prefix + "b/20190524.log"));
+    prefix += "a/";
+  }
+  const SearchResult result = Search(At(""));
+  EXPECT_EQ(result.sources, expected);
+  EXPECT_EQ(result.folders_entered, static_cast<std::size_t>(2 * kDepth));
+}
+
 TEST_F(SearchTest, MissingOrEmptyBaseFolderGivesNothing) {
   SearchResult result = Search(At("missing"));
   EXPECT_TRUE(result.sources.empty());

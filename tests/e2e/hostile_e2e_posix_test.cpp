@@ -522,54 +522,52 @@ TEST(HostileEndToEndTest, SourcesBeyondTheHardOpenFileLimitAreKept) {
   EXPECT_EQ(TreeDiff(after, expected), "");
 }
 
-// Logs at the top, just within the path limit, just past it (found, not
-// openable) and far below it (never listed).
+// Logs at the top, just within the system's path limit, just past it and
+// past twice the limit: each is found, merged and deleted, the result no more
+// open than the deepest log.
 TEST(HostileEndToEndTest, TreeDeeperThanThePathLimit) {
   TempDir dir;
-  const std::string base = dir.Path("base");
-  MakeFolders(base);
+  chmod(dir.root.c_str(), 0755);
   const std::size_t limit = static_cast<std::size_t>(pathconf("/", _PC_PATH_MAX)) - 1;
   const std::string log_name = "20190524.log";
-  const std::size_t folder_length = base.size() + 1;  // with its "/"
-  const int within = static_cast<int>((limit - folder_length - log_name.size()) / 2);
-  const int depth = within + 10;
+  const std::string name = "d.d";  // four bytes a level: past twice the limit in few enough for the test's walks
+  // The base folder's name makes the path of a log one level below the
+  // deepest within the limit exactly one byte too long.
+  std::string base = dir.Path("base");
+  while ((limit + 1 - base.size() - 1 - log_name.size()) % (name.size() + 1) != 0) base += "x";
+  MakeFolders(base);
+  const int within = static_cast<int>((limit - base.size() - 1 - log_name.size()) / (name.size() + 1));
+  const int depth = 2 * within + 50;
   std::vector<std::pair<int, Log>> placed = {
-      {1, {"", "d", {{1, "1\ttop\tOK"}}}},
-      {within, {"", "d", {{2, "1\tjust within\tOK"}}}},
-      {within + 1, {"", "", {{3, "1\tjust past\tOK"}}}},
-      {depth, {"", "", {{4, "1\tfar below\tOK"}}}},
+      {1, {"", name, {{1, "1\ttop\tOK"}}}},
+      {within, {"", name, {{2, "1\tjust within\tOK"}}}},
+      {within + 1, {"", name, {{3, "1\tjust past\tOK"}}}},
+      {depth, {"", name, {{4, "1\tpast twice the limit\tOK"}}}},
   };
   std::string relative;
-  MakeDeepFolders(base, "d", depth, [&](int fd, int level) {
-    relative += "d/";
+  MakeDeepFolders(base, name, depth, [&](int fd, int level) {
+    relative += name + "/";
     for (auto& [at, log] : placed) {
       if (at != level) continue;
       log.path = relative + log_name;
       WriteFileAt(fd, log_name, SourceBytes(log));
+      if (level == depth) fchmodat(fd, log_name.c_str(), 0600, 0);
     }
   });
   const TreeSnapshot before = SnapshotTree(base);
   const ProcessResult r = RunVintrelBinary({base, "0", "20190524", "out.txt", "/delsource"});
   const TreeSnapshot after = SnapshotTree(base);
 
-  const std::string past = base + "/" + placed[2].second.path;
-  ASSERT_EQ(past.size(), limit + 1);
-  EXPECT_EQ(r.status, ExitStatus(-5));
-  // The first folder too deep to list is told by the search, then the file
-  // too deep to open by the merge.
-  const std::size_t firstLine = r.err.find('\n');
-  ASSERT_NE(firstLine, std::string::npos);
-  const std::string unlisted = r.err.substr(0, firstLine);
-  EXPECT_EQ(unlisted.substr(0, base.size()), base);
-  EXPECT_EQ(unlisted.substr(unlisted.size() - 18), "/d : path too long");
-  EXPECT_EQ(r.err.substr(firstLine + 1), past + " : path too long\n" + past + " : kept, it could not be read\n");
-  EXPECT_NE(r.out.find("Deleting of " + past + " failed!\n"), std::string::npos);
-  const std::vector<Log> merged = {placed[0].second, placed[1].second};
-  TreeSnapshot expected = Without(before, merged);
-  expected["out.bak"] = Merged(merged);
-  expected["out.txt"] = Reduced(Merged(merged));
-  EXPECT_EQ(TreeDiff(after, expected), "");
-  if (!::testing::Test::HasFailure()) RemoveTree(base + "/d");
+  ASSERT_EQ((base + "/" + placed[2].second.path).size(), limit + 1);
+  ASSERT_GT((base + "/" + placed[3].second.path).size(), 2 * (limit + 1));
+  std::vector<Log> logs;
+  for (const auto& [at, log] : placed) logs.push_back(log);
+  ExpectWholeRun(r, before, after, logs);
+  EXPECT_EQ(r.out.find(Repeat(kSearchLine, depth + 1) + "-> Merge files...\n"), 0u);
+  struct stat st;
+  ASSERT_EQ(stat((base + "/out.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (!::testing::Test::HasFailure()) RemoveTree(base + "/" + name);
 }
 
 TEST(HostileEndToEndTest, LinkLoopsAndTmpRemoteFolders) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/report.h"
+#include "support/fault_support.h"
 #include "support/test_support.h"
 #include "support/text_file_support.h"
 #include "text/text_file.h"
@@ -67,6 +68,28 @@ TEST(TextFileOpenTest, FullPathFoldsRelativePaths) {
   EXPECT_EQ(file.FullPath(), dir.Path("file.txt"));
   EXPECT_TRUE(file.Close());
   EXPECT_EQ(file.FullPath(), dir.Path("file.txt"));
+}
+
+// Past the system's path limit a file is read, but none is written: what
+// becomes of a written file (renamed, flushed) takes its path whole.
+TEST(TextFileOpenTest, PastThePathLimitReadButNotWritten) {
+  TempDir dir;
+  constexpr int kDepth = 900;  // past twice the limit
+  const std::string name = "folder.10";
+  std::string deep = dir.root;
+  test::MakeDeepFolders(dir.root, name, kDepth, [&](int folder_fd, int level) {
+    deep += "/" + name;
+    if (level == kDepth) test::WriteFileAt(folder_fd, "a.log", "line\r\n");
+  });
+  ASSERT_GT(deep.size(), 2u * PATH_MAX);
+  EXPECT_EQ(ReadAllLines(deep + "/a.log"), std::vector<std::string>{"line"});
+  TextFile file;
+  OpenFailure failure;
+  EXPECT_FALSE(file.OpenForWriting(deep + "/b.log", failure));
+  EXPECT_EQ(failure.reason, platform::OpenStatus::kPathTooLong);
+  EXPECT_FALSE(file.OpenForReading(deep + "/b.log", failure));
+  EXPECT_EQ(failure.reason, platform::OpenStatus::kFileNotFound);
+  if (!::testing::Test::HasFailure()) test::RemoveTree(dir.root + "/" + name);
 }
 
 TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
