@@ -244,8 +244,8 @@ TEST(SharedFolderEndToEndTest, WhatAWriterLeavesInTheTree) {
     // false when the row cannot be made here.
     std::function<bool(const std::string& root)> make;
     int status;
-    std::size_t searched;             // "-> Search files..." lines
-    std::vector<std::string> told;    // links not followed, below root
+    std::size_t searched;           // "-> Search files..." lines
+    std::vector<std::string> told;  // links not followed, below root
     // Sources merged but not the run's to delete, below root, and why.
     std::vector<std::pair<std::string, std::string>> kept;
     std::vector<std::string> merged;  // the result's entries after SYS-A's, "system TAB line"
