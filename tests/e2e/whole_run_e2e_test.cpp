@@ -430,5 +430,23 @@ TEST(WholeRunEndToEndTest, EarlierResultIsKeptUntilEveryEntryIsCarriedOver) {
   }
 }
 
+// An output named as its own backup cannot be backed up: the merged file
+// stays at that name (-4, "Renaming file failed!"), and a second run, which
+// finds it as the day's earlier result, replaces it whole, each entry once.
+TEST(WholeRunEndToEndTest, OutputNamedAsItsOwnBackupKeepsTheMergedFile) {
+  TempDir dir;
+  WriteFile(dir.Path("A/20190524.log"), "2019-05-24\t10:00:00,0\ta\r\n");
+  WriteFile(dir.Path("B/20190524.log"), "2019-05-24\t11:00:00,0\tb\r\n");
+  const std::string merged = kHeading + "A\t2019-05-24\t10:00:00,0\ta\r\nB\t2019-05-24\t11:00:00,0\tb\r\n";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const ProcessResult r = RunVintrelBinary({dir.root, "0", "20190524", "merged.bak"});
+    EXPECT_EQ(r.status, ExitStatus(-4)) << r.out << r.err;
+    EXPECT_EQ(r.err, "Renaming file failed!\n");
+    EXPECT_NE(r.out.find("Error while skipping duplicate lines!\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir.Path("merged.bak")), merged);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel::test
