@@ -756,6 +756,11 @@ TEST(HostileEndToEndTest, SignalMidRunDeletesNothingAndKeepsACopy) {
     if (after.at("out.bak") != before.at("out.bak")) expected["out.bak"] = merged;
     const std::string& output = after.at("out.txt");
     if (output == merged || output == Reduced(merged)) expected["out.txt"] = output;
+    if (kKilledRunsMayLeaveTemporaryNames) {
+      for (const auto& [name, bytes] : after) {
+        if (name.starts_with("~vintrel-")) expected[name] = bytes;
+      }
+    }
     EXPECT_EQ(TreeDiff(after, expected), "");
   }
 }

@@ -48,6 +48,7 @@ TEST(LocaleEndToEndTest, AMissingLocaleIsTold) {
 TEST(LocaleEndToEndTest, BuddhistYearsAreTheDaysOnTheRerun) {
   ScopedLocale thai("th_TH", "UTF-8");
   if (!thai.ok) GTEST_SKIP() << "localedef or the th_TH locale sources are missing";
+  if (!kSeesWritersWithoutLocks) GTEST_SKIP() << "this build sees only writers that lock";
   TempDir dir;
   WriteFile(dir.Path("A/20190524.log"), "24/05/2562\t09:00:00\tfrom A\r\n");
   WriteFile(dir.Path("B/20190524.log"), "24/05/2562\t08:00:00\tfrom B\r\n");

@@ -81,6 +81,16 @@ inline constexpr bool kSeesWritersWithoutLocks =
 /// file, without a name where the file system allows), as every build does.
 inline constexpr bool kWritesUnnamedFiles = true;
 
+/// True when a run that is killed may leave its new files under temporary
+/// names, which the next run removes: the POSIX fallbacks cannot create a
+/// file without a name.
+inline constexpr bool kKilledRunsMayLeaveTemporaryNames =
+#ifdef _WIN32
+    false;
+#else
+    VINTREL_LINUX_FEATURES == 0;
+#endif
+
 /// Holds `path` open for writing while it lives, as a log's writer does: on
 /// POSIX an open for writing, on Windows a handle that lets others read and
 /// write but is still open.
