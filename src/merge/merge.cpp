@@ -142,57 +142,56 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   return output_.IsOpen() ? MergeOpening::kOpen : MergeOpening::kNoSourceOpened;
 }
 
-bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures) {
-  outcomes.assign(sourceCount_, SourceOutcome{});
-  bool readFailed = false;
-  // A source counts as merged once it has been read to its end without error.
-  const auto advance = [&](std::size_t i) {
-    SourceCursor& cursor = cursors_[i];
-    const bool wasOpen = cursor.file.IsOpen();
-    if (cursor.carried ? ReadNextCarriedEntry(cursor) : ReadNextEntry(cursor)) return;
-    if (!wasOpen) return;
-    if (cursor.file.Error() != 0) {
-      failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursor.file));
-      readFailed = true;
-    } else if (i < outcomes.size()) {
-      outcomes[i] = OutcomeOf(cursor);
-    }
-  };
-  for (std::size_t i = 0; i < sourceCount_; ++i) advance(i);
-  // Which lines of the earlier results the sources hold, before they are read.
-  CarriedLines carried;
-  for (std::size_t i = sourceCount_; i < cursors_.size(); ++i) {
-    if (cursors_[i].carriedAfterOther) carried.CompareResults();
-    if (!carried.Learn(i - sourceCount_, cursors_[i].file, std::span(cursors_).first(sourceCount_), bufferSize_)) {
-      failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursors_[i].file));
-      readFailed = true;
-    }
-    advance(i);
+// A source counts as merged once it has been read to its end without error.
+VINTREL_NOINLINE void FileMerge::Ended(std::size_t index, bool wasOpen, Report& report) {
+  SourceCursor& cursor = cursors_[index];
+  if (!wasOpen) return;
+  if (cursor.file.Error() != 0) {
+    report.failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[index], cursor.file));
+    report.readFailed = true;
+  } else if (index < report.outcomes.size()) {
+    report.outcomes[index] = OutcomeOf(cursor);
   }
+}
 
+// An earlier result's lines are read and checked only in a rerun's loop.
+template <bool kCarrying>
+VINTREL_ALWAYS_INLINE void FileMerge::Advance(std::size_t index, Report& report) {
+  SourceCursor& cursor = cursors_[index];
+  const bool wasOpen = cursor.file.IsOpen();
+  if constexpr (kCarrying) {
+    if (cursor.carried ? ReadNextCarriedEntry(cursor) : ReadNextEntry(cursor)) return;
+  } else {
+    if (ReadNextEntry(cursor)) return;
+  }
+  Ended(index, wasOpen, report);
+}
+
+// The loop of every line, on a function of its own: kept small, it keeps
+// what it calls inlined.
+template <bool kCarrying>
+VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried, Report& report) {
   // A system name comes from a file name, which may hold an LF; the lines
   // themselves never do.
   const bool namesHoldLf = std::any_of(cursors_.begin(), cursors_.end(), [](const SourceCursor& cursor) {
     return cursor.systemName.find('\n') != std::string::npos;
   });
-
-  MergeTree tree;
-  BuildMergeTree(tree, cursors_);
   // Lines of equal text carry equal time stamps, so while the stamps never
   // go back, a line can only repeat one of its stamp's run.
   LineGroups* const groups = groups_;
-  if (groups != nullptr && !NamesKeepGroups(cursors_)) groups->Break();
   MergeTree::Key lastStamp = 0;
   bool first = true;
   int index = -1;
   // Writing stops at the first write error: the rest could only be lost too.
   while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
-    if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, WinnerStamp(tree), cursor.line,
-                                         cursor.carriedAfterOther)) {
-      advance(static_cast<std::size_t>(index));
-      ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
-      continue;
+    if constexpr (kCarrying) {
+      if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, WinnerStamp(tree),
+                                           cursor.line, cursor.carriedAfterOther)) {
+        Advance<kCarrying>(static_cast<std::size_t>(index), report);
+        ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
+        continue;
+      }
     }
     if (groups != nullptr) {
       // The time and the sub-second number, without the cursor's index.
@@ -213,9 +212,36 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
     } else {
       output_.WriteLine(cursor.systemName, cursor.line);
     }
-    advance(static_cast<std::size_t>(index));
+    Advance<kCarrying>(static_cast<std::size_t>(index), report);
     ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
   }
+}
+
+bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures) {
+  outcomes.assign(sourceCount_, SourceOutcome{});
+  Report report{outcomes, failures};
+  for (std::size_t i = 0; i < sourceCount_; ++i) Advance<false>(i, report);
+  // Which lines of the earlier results the sources hold, before they are read.
+  CarriedLines carried;
+  for (std::size_t i = sourceCount_; i < cursors_.size(); ++i) {
+    if (cursors_[i].carriedAfterOther) carried.CompareResults();
+    if (!carried.Learn(i - sourceCount_, cursors_[i].file, std::span(cursors_).first(sourceCount_), bufferSize_)) {
+      failures.push_back(IoFailure(FileFailure::Kind::kRead, paths_[i], cursors_[i].file));
+      report.readFailed = true;
+    }
+    Advance<true>(i, report);
+  }
+
+  MergeTree tree;
+  BuildMergeTree(tree, cursors_);
+  LineGroups* const groups = groups_;
+  if (groups != nullptr && !NamesKeepGroups(cursors_)) groups->Break();
+  if (carrying_) {
+    MergeAll<true>(tree, carried, report);
+  } else {
+    MergeAll<false>(tree, carried, report);
+  }
+  const bool readFailed = report.readFailed;
 
   if (groups != nullptr) groups->Break();
   // Closed first: an earlier result read along may be the file the merged

@@ -18,6 +18,7 @@ namespace vintrel {
 
 struct ByteTap;
 class LineGroups;
+struct MergeTree;
 
 /// The first lines of every merged file.
 inline constexpr std::string_view kMergedHeading =
@@ -85,6 +86,19 @@ class FileMerge {
   bool Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailure>& failures);
 
  private:
+  // What a run tells its caller, filled as the sources end.
+  struct Report {
+    std::vector<SourceOutcome>& outcomes;
+    std::vector<FileFailure>& failures;
+    bool readFailed = false;
+  };
+
+  template <bool kCarrying>
+  void Advance(std::size_t index, Report& report);
+  void Ended(std::size_t index, bool wasOpen, Report& report);
+  template <bool kCarrying>
+  void MergeAll(MergeTree& tree, CarriedLines& carried, Report& report);
+
   std::vector<SourceCursor> cursors_;  // the sources', then the earlier result's
   std::vector<std::string> paths_;     // of each cursor
   std::size_t sourceCount_ = 0;

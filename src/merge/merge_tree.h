@@ -26,14 +26,57 @@ struct MergeTree {
 /// Builds the tree from the cursors' current entries.
 void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors);
 
-/// Takes in the new current entry of cursor `index` (the last winner).
-void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index);
 
 /// The earliest cursor; false, with `index` -1, when none holds an entry.
 bool MergeTreeWinner(const MergeTree& tree, int& index);
 
 /// Where the clock's turns stand in a key's time: above the packed local time.
 inline constexpr int kClockTurnsShift = 40;
+
+/// The packed time of a cursor that holds no entry: after every other.
+inline constexpr uint64_t kNoEntryTime = ~uint64_t{0};
+
+/// A cursor's place in the merge's order.
+inline MergeTree::Key MergeTreeKey(const SourceCursor& cursor, uint32_t index) {
+  const EntryTime& t = cursor.entryTime;
+  // Local time, after the times the clocks went back before the entry: the
+  // order of the instants.
+  const uint64_t time = !t.valid ? kNoEntryTime
+                                 : (uint64_t{cursor.clockTurns} << kClockTurnsShift) | (uint64_t{t.year} << 26) |
+                                       (uint64_t{t.month} << 22) | (uint64_t{t.day} << 17) | (uint64_t{t.hour} << 12) |
+                                       (uint64_t{t.minute} << 6) | uint64_t{t.second};
+  return (MergeTree::Key{time} << 64) | (MergeTree::Key{cursor.subSecond} << 32) | index;
+}
+
+/// Takes in the new current entry of cursor `index` (the last winner).
+/// Inline: it runs once for every line merged.
+inline void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
+  const std::size_t n = cursors.size();
+  MergeTree::Key winner = MergeTreeKey(cursors[index], index);
+  // Among few sources one often wins several times in a row and a jump is
+  // predicted well; among many, each match is a coin toss, and choosing with
+  // masks beats a mispredicted jump (compilers turn a plain choice between
+  // 128-bit values back into one).
+  constexpr std::size_t kFewSources = 64;
+  if (n <= kFewSources) {
+    for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
+      const MergeTree::Key other = tree.loser[node];
+      if (other < winner) {
+        tree.loser[node] = winner;
+        winner = other;
+      }
+    }
+  } else {
+    for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
+      const MergeTree::Key other = tree.loser[node];
+      const uint64_t take = uint64_t{0} - static_cast<uint64_t>(other < winner);
+      const MergeTree::Key take128 = (MergeTree::Key{take} << 64) | take;
+      tree.loser[node] = (winner & take128) | (other & ~take128);
+      winner = (other & take128) | (winner & ~take128);
+    }
+  }
+  tree.winner = winner;
+}
 
 /// The winner's time as written and sub-second number, without its index
 /// and without the clock's turns: equal for entries of the same time stamp,

@@ -87,9 +87,10 @@ bool LineReader::ReadLineAppend(std::string& text) {
   return readAny && error_ == 0;
 }
 
-bool LineReader::NextLine(std::string_view& line) {
+// The buffer from begin_ holds no LF: more is read behind it.
+bool LineReader::NextLineAfterReading(std::string_view& line) {
   if (!buffer_ || error_ != 0) return false;
-  std::size_t searched = begin_;  // no LF before this
+  std::size_t searched = end_;  // no LF before this
   for (;;) {
     const char* const buffer = buffer_.get();
     const char* lf = FindLineEnd(buffer + searched, buffer + end_);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "text/line_splitter.h"
 #include "text/utf16_source.h"
 
 namespace vintrel {
@@ -32,7 +33,21 @@ class LineReader {
   /// Hands out the next line, without its line end, as a view into the
   /// buffer that lasts until the reader is used again. False at the end of
   /// the file, and on a read error.
-  bool NextLine(std::string_view& line);
+  bool NextLine(std::string_view& line) {
+    // Inline for the line that is whole in the buffer, as nearly every one is.
+    if (buffer_ && error_ == 0) {
+      const char* const buffer = buffer_.get();
+      const char* const lf = FindLineEnd(buffer + begin_, buffer + end_);
+      if (lf != nullptr) {
+        std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
+        if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
+        line = std::string_view(buffer + begin_, length);
+        begin_ = static_cast<std::size_t>(lf - buffer) + 1;
+        return true;
+      }
+    }
+    return NextLineAfterReading(line);
+  }
 
   /// Starts loading the bytes that the next line will come from. For a reader
   /// among many whose turn comes rarely: by then its buffer has left the
@@ -46,6 +61,7 @@ class LineReader {
   void Stop();
 
  private:
+  bool NextLineAfterReading(std::string_view& line);
   bool ReadMore();
   bool DecodeMore();
   std::ptrdiff_t ReadRaw(char* data, std::size_t size);

@@ -64,21 +64,7 @@ void TextWriter::WriteText(std::string_view text) {
   }
 }
 
-void TextWriter::WriteLine(std::string_view firstField, std::string_view rest) {
-  if (!buffer_ || error_ != 0) return;
-  const std::size_t size = firstField.size() + 1 + rest.size();
-  if (size + 2 <= bufferSize_ - end_) {
-    char* out = buffer_.get() + end_;
-    std::memcpy(out, firstField.data(), firstField.size());
-    out += firstField.size();
-    *out++ = '\t';
-    std::memcpy(out, rest.data(), rest.size());
-    out += rest.size();
-    out[0] = '\r';
-    out[1] = '\n';
-    end_ += size + 2;
-    return;
-  }
+void TextWriter::PutLine(std::string_view firstField, std::string_view rest) {
   Put(firstField.data(), firstField.size());
   Put("\t", 1);
   Put(rest.data(), rest.size());

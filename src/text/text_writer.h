@@ -71,7 +71,24 @@ class TextWriter {
   /// Writes `firstField`, a TAB and `rest`, neither holding an LF, and then
   /// CR LF: a line whose first field stands apart, written without putting
   /// the line together first.
-  void WriteLine(std::string_view firstField, std::string_view rest);
+  void WriteLine(std::string_view firstField, std::string_view rest) {
+    if (!buffer_ || error_ != 0) return;
+    // Inline for the line that fits: this is the merge's every line.
+    const std::size_t size = firstField.size() + 1 + rest.size();
+    if (size + 2 <= bufferSize_ - end_) {
+      char* out = buffer_.get() + end_;
+      std::memcpy(out, firstField.data(), firstField.size());
+      out += firstField.size();
+      *out++ = '\t';
+      std::memcpy(out, rest.data(), rest.size());
+      out += rest.size();
+      out[0] = '\r';
+      out[1] = '\n';
+      end_ += size + 2;
+      return;
+    }
+    PutLine(firstField, rest);
+  }
 
   /// Writes out everything written so far. False when some of it could not be
   /// written.
@@ -97,6 +114,7 @@ class TextWriter {
   static constexpr std::size_t kBorrowFrom = 1024;
 
   void Put(const char* data, std::size_t size);
+  void PutLine(std::string_view firstField, std::string_view rest);
   void Borrow(std::string_view bytes);
   void WriteSpans();
   void ForgetSpans();
