@@ -187,10 +187,15 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
     std::string reason;
     ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
     if (!row.while_merging) {
+      // The limit must come after the last byte of the merged file and of the
+      // reduced file the scan writes beside it during the merge (where the
+      // build does), and before the duplicate removal puts them in place. The
+      // run stands still writing the line after the merge ("-> Skip duplicate
+      // lines..."): by then it has closed the merged file and waited for the
+      // scan thread to end, so both files are whole. From here on only the
+      // removal's own writing, where the build has it write the reduced file,
+      // may meet the limit.
       ASSERT_TRUE(WaitForPause(run));
-      // The merged file is complete and closed, and the reduced file was
-      // written beside it during the merge where the build can; from now on
-      // no file may grow past the limit.
       const rlimit limit{kLimit, kLimit};
       ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
     }
