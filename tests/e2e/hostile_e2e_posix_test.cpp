@@ -782,19 +782,22 @@ TEST(HostileEndToEndTest, SecondRunWhileTheFirstIsBusy) {
     std::string reason;
     ASSERT_TRUE(StartVintrel(first, {base, "0", "20190524", "out.txt"}, options, reason)) << reason;
     ASSERT_TRUE(WaitForPause(first));
-    // The second run may wait for the first or give up; either way it must
-    // not spoil what the first writes.
+    // The second run must wait for the first, and say so, and not spoil what
+    // the first writes. Once it has said so the first may go on: whether the
+    // second is asleep on the hold yet or not, it gets the folder only after
+    // the first let it go.
     ProgramRun second;
     ASSERT_TRUE(StartVintrel(second, {base, "0", "20190524", "out.txt", "/delsource"}, {}, reason)) << reason;
-    WaitUntilSettled(second);
+    ASSERT_TRUE(WaitForOutput(second, "-> Waiting for another run on " + base + "/...\n")) << second.out_seen;
     const ProcessResult r1 = FinishRun(first);
     const ProcessResult r2 = FinishRun(second);
     const TreeSnapshot after = SnapshotTree(base);
 
-    // The dangling source makes each a partial merge.
+    // The dangling source makes each a partial merge; the second, run after
+    // the first, deletes the sources it merged.
     EXPECT_EQ(r1.status, ExitStatus(-5)) << r1.out << r1.err;
-    EXPECT_TRUE(r2.status == ExitStatus(-5) || r2.status == ExitStatus(-3)) << r2.status;
-    TreeSnapshot expected = r2.status == ExitStatus(-5) ? Without(before, logs) : before;
+    EXPECT_EQ(r2.status, ExitStatus(-5)) << r2.out << r2.err;
+    TreeSnapshot expected = Without(before, logs);
     expected["out.bak"] = Merged(logs);
     expected["out.txt"] = Reduced(Merged(logs));
     EXPECT_EQ(TreeDiff(after, expected), "") << "second run: " << r2.out << r2.err;

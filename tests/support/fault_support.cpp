@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -339,14 +338,28 @@ bool WaitForPause(ProgramRun& run) {
   return false;
 }
 
-void WaitUntilSettled(const ProgramRun& run) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < give_up && !HasEnded(run.pid)) {
-    const std::string stat = ProcText(run.pid, "stat");
-    const std::size_t paren = stat.rfind(')');
-    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S') return;
-    usleep(1000);
+bool WaitForOutput(ProgramRun& run, const std::string& text) {
+  bool err_open = true;
+  char buffer[65536];
+  while (run.out_seen.find(text) == std::string::npos) {
+    pollfd p[2] = {{run.out, POLLIN, 0}, {err_open ? run.err : -1, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // Standard error flows too, or the program could block there instead.
+    if (p[1].revents != 0) {
+      const ssize_t got = read(run.err, buffer, sizeof buffer);
+      if (got > 0) run.err_seen.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) err_open = false;
+    }
+    if (p[0].revents != 0) {
+      const ssize_t got = read(run.out, buffer, sizeof buffer);
+      if (got == 0) return false;  // ended without writing it
+      if (got > 0) run.out_seen.append(buffer, static_cast<std::size_t>(got));
+    }
   }
+  return true;
 }
 
 ProcessResult FinishRun(ProgramRun& run) {

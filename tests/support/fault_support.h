@@ -76,8 +76,9 @@ bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const S
 /// its main thread asleep in the write to it. False when it ended first.
 bool WaitForPause(ProgramRun& run);
 
-/// Waits until the program has ended or sleeps (waits for something).
-void WaitUntilSettled(const ProgramRun& run);
+/// Waits until the program has written `text` to its standard output (a
+/// stream without a pause), reading both streams. False when it ended first.
+bool WaitForOutput(ProgramRun& run, const std::string& text);
 
 /// Lets the program run to its end (or collects a killed one) and returns
 /// what it wrote, pause filler removed.
