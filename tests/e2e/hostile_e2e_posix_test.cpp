@@ -181,10 +181,15 @@ TEST(HostileEndToEndTest, FileSizeLimitWhileWritingLosesNothing) {
     std::string reason;
     ASSERT_TRUE(StartVintrel(run, {base, "0", "20190524", "out.txt", "/delsource"}, options, reason)) << reason;
     if (!row.while_merging) {
+      // The limit must come after the last byte of the merged file and of the
+      // reduced file the scan writes beside it during the merge (where the
+      // build does), and before the duplicate removal puts them in place. The
+      // run stands still writing the line after the merge ("-> Skip duplicate
+      // lines..."): by then it has closed the merged file and waited for the
+      // scan thread to end, so both files are whole. From here on only the
+      // removal's own writing, where the build has it write the reduced file,
+      // may meet the limit.
       ASSERT_TRUE(WaitForPause(run));
-      // The merged file is complete and closed, and the reduced file was
-      // written beside it during the merge where the build can; from now on
-      // no file may grow past the limit.
       const rlimit limit{kLimit, kLimit};
       ASSERT_EQ(prlimit(run.pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
     }
@@ -780,19 +785,22 @@ TEST(HostileEndToEndTest, SecondRunWhileTheFirstIsBusy) {
     std::string reason;
     ASSERT_TRUE(StartVintrel(first, {base, "0", "20190524", "out.txt"}, options, reason)) << reason;
     ASSERT_TRUE(WaitForPause(first));
-    // The second run may wait for the first or give up; either way it must
-    // not spoil what the first writes.
+    // The second run must wait for the first, and say so, and not spoil what
+    // the first writes. Once it has said so the first may go on: whether the
+    // second is asleep on the hold yet or not, it gets the folder only after
+    // the first let it go.
     ProgramRun second;
     ASSERT_TRUE(StartVintrel(second, {base, "0", "20190524", "out.txt", "/delsource"}, {}, reason)) << reason;
-    WaitUntilSettled(second);
+    ASSERT_TRUE(WaitForOutput(second, "-> Waiting for another run on " + base + "/...\n")) << second.out_seen;
     const ProcessResult r1 = FinishRun(first);
     const ProcessResult r2 = FinishRun(second);
     const TreeSnapshot after = SnapshotTree(base);
 
-    // The dangling source makes each a partial merge.
+    // The dangling source makes each a partial merge; the second, run after
+    // the first, deletes the sources it merged.
     EXPECT_EQ(r1.status, ExitStatus(-5)) << r1.out << r1.err;
-    EXPECT_TRUE(r2.status == ExitStatus(-5) || r2.status == ExitStatus(-3)) << r2.status;
-    TreeSnapshot expected = r2.status == ExitStatus(-5) ? Without(before, logs) : before;
+    EXPECT_EQ(r2.status, ExitStatus(-5)) << r2.out << r2.err;
+    TreeSnapshot expected = Without(before, logs);
     expected["out.bak"] = Merged(logs);
     expected["out.txt"] = Reduced(Merged(logs));
     EXPECT_EQ(TreeDiff(after, expected), "") << "second run: " << r2.out << r2.err;

@@ -60,12 +60,15 @@ make_tree() {
   mkdir -p "$(dirname "$base0")" "$(dirname "$base1")" "$merged"
   cp -r "$examples/layout0" "$base0"
   cp -r "$examples/layout1" "$base1"
-  # The nightly job merges yesterday: give the layout-0 tree that day too.
-  local yesterday f
-  yesterday=$(date -d yesterday +%Y%m%d)
-  while IFS= read -r -d '' f; do
-    cp "$f" "$(dirname "$f")/$yesterday.log"
-  done < <(find "$base0" -name 20190524.log -print0)
+  # The nightly job merges yesterday: give the layout-0 tree that day too,
+  # and today, which is yesterday by then if midnight comes before the job.
+  local today day f
+  today=$(date +%Y%m%d)
+  for day in "$(date -d "$today -1 day" +%Y%m%d)" "$today"; do
+    while IFS= read -r -d '' f; do
+      cp "$f" "$(dirname "$f")/$day.log"
+    done < <(find "$base0" -name 20190524.log -print0)
+  done
 }
 
 # system_names FILE: the sorted system names of a merged or reduced file, by commas.

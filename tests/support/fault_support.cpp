@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -137,21 +136,23 @@ std::string ProcText(pid_t pid, const char* what) {
   return text.str();
 }
 
-// True when the process sleeps in a write to `fd`. Where the kernel does not
-// say which call a process is in, a sleeping process counts: the program
-// sleeps nowhere else.
+// True when the program's main thread (the one that writes the console)
+// sleeps in a write to `fd`, as the kernel tells it. Anything else, "running"
+// included, is no pause: a thread seen running and then asleep a moment
+// later may be waiting for one of the program's own threads, long before the
+// write that pauses it.
 bool BlockedInWrite(pid_t pid, int fd) {
-  const std::string call = ProcText(pid, "syscall");
-  if (!call.empty() && call != "running\n") {
-    long number = -1;
-    unsigned long first = 0;
-    if (std::sscanf(call.c_str(), "%ld %lx", &number, &first) == 2) {
-      return number == SYS_write && first == static_cast<unsigned long>(fd);
-    }
-  }
-  const std::string stat = ProcText(pid, "stat");
-  const std::size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+  long number = -1;
+  unsigned long first = 0;
+  return std::sscanf(ProcText(pid, "syscall").c_str(), "%ld %lx", &number, &first) == 2 && number == SYS_write &&
+         first == static_cast<unsigned long>(fd);
+}
+
+// True when the kernel tells which call a process sleeps in: the pauses are
+// known by that alone.
+bool TellsBlockedCalls() {
+  long number = -1;
+  return std::sscanf(ProcText(getpid(), "syscall").c_str(), "%ld", &number) == 1 && number >= 0;
 }
 
 bool HasEnded(pid_t pid) {
@@ -261,6 +262,10 @@ void WriteFileAt(int folder_fd, const std::string& name, const std::string& byte
 
 bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const StartOptions& options,
                   std::string& reason) {
+  if (options.pause_stream != 0 && !TellsBlockedCalls()) {
+    reason = "the system does not tell which call a process sleeps in (/proc/PID/syscall)";
+    return false;
+  }
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -318,16 +323,15 @@ bool WaitForPause(ProgramRun& run) {
   const int paused = run.pause_stream == 1 ? run.out : run.err;
   const int other = run.pause_stream == 1 ? run.err : run.out;
   std::string& other_seen = run.pause_stream == 1 ? run.err_seen : run.out_seen;
-  // Only a guard against a program that never gets there.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < give_up) {
+  // No clock here: however slow the machine, the program gets there or ends;
+  // one that does neither is caught by the test's time limit.
+  while (!HasEnded(run.pid)) {
     int pending = 0;
-    // A full pipe and a writer asleep on it: the program stands at the pause.
+    // A full pipe and the writer asleep on it: the program stands at the pause.
     if (ioctl(paused, FIONREAD, &pending) == 0 && static_cast<std::size_t>(pending) == run.capacity &&
         BlockedInWrite(run.pid, run.pause_stream)) {
       return true;
     }
-    if (HasEnded(run.pid)) return false;
     // Keep the other stream flowing, or the program could block there instead.
     Drain(other, other_seen, 1);
   }
@@ -335,26 +339,27 @@ bool WaitForPause(ProgramRun& run) {
 }
 
 bool WaitForOutput(ProgramRun& run, std::string_view text) {
+  bool err_open = true;
+  char buffer[65536];
   while (run.out_seen.find(text) == std::string::npos) {
-    if (HasEnded(run.pid)) {
-      Drain(run.out, run.out_seen, 0);
-      return run.out_seen.find(text) != std::string::npos;
+    pollfd p[2] = {{run.out, POLLIN, 0}, {err_open ? run.err : -1, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    // Both streams flow, so that the program cannot block on the other.
-    Drain(run.out, run.out_seen, 10);
-    Drain(run.err, run.err_seen, 0);
+    // Standard error flows too, or the program could block there instead.
+    if (p[1].revents != 0) {
+      const ssize_t got = read(run.err, buffer, sizeof buffer);
+      if (got > 0) run.err_seen.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) err_open = false;
+    }
+    if (p[0].revents != 0) {
+      const ssize_t got = read(run.out, buffer, sizeof buffer);
+      if (got == 0) return false;  // ended without writing it
+      if (got > 0) run.out_seen.append(buffer, static_cast<std::size_t>(got));
+    }
   }
   return true;
-}
-
-void WaitUntilSettled(const ProgramRun& run) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < give_up && !HasEnded(run.pid)) {
-    const std::string stat = ProcText(run.pid, "stat");
-    const std::size_t paren = stat.rfind(')');
-    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S') return;
-    usleep(1000);
-  }
 }
 
 ProcessResult FinishRun(ProgramRun& run) {

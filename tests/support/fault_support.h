@@ -66,21 +66,19 @@ struct StartOptions {
   std::string pause_after;  // exact text written to that stream before the pause
 };
 
-/// Starts vintrel with `args`. False (with a reason) when the pipes cannot be
-/// sized for a pause.
+/// Starts vintrel with `args`. False (with a reason) when a pause is asked
+/// for and the pipes cannot be sized for it, or the system cannot tell when
+/// the program stands at it.
 bool StartVintrel(ProgramRun& run, const std::vector<std::string>& args, const StartOptions& options,
                   std::string& reason);
 
-/// Waits until the program stands blocked at its pause. False when it ended
-/// or never got there.
+/// Waits until the program stands blocked at its pause: the pipe full and
+/// its main thread asleep in the write to it. False when it ended first.
 bool WaitForPause(ProgramRun& run);
 
-/// Waits until the program has written `text` to its standard output (true),
-/// or has ended without (false).
+/// Waits until the program has written `text` to its standard output (a
+/// stream without a pause), reading both streams. False when it ended first.
 bool WaitForOutput(ProgramRun& run, std::string_view text);
-
-/// Waits until the program has ended or sleeps (waits for something).
-void WaitUntilSettled(const ProgramRun& run);
 
 /// Lets the program run to its end (or collects a killed one) and returns
 /// what it wrote, pause filler removed.
