@@ -181,21 +181,26 @@ VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried
   LineGroups* const groups = groups_;
   MergeTree::Key lastStamp = 0;
   bool first = true;
+  // The winner is kept here from one replay to the next: read back from the
+  // tree, the key would wait for the two halves just stored there.
   int index = -1;
+  if (!MergeTreeWinner(tree, index)) return;
+  MergeTree::Key winner = tree.winner;
   // Writing stops at the first write error: the rest could only be lost too.
-  while (output_.Error() == 0 && MergeTreeWinner(tree, index)) {
+  while (output_.Error() == 0 && KeyHoldsEntry(winner)) {
+    index = static_cast<int>(KeyIndex(winner));
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
     if constexpr (kCarrying) {
-      if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, WinnerStamp(tree),
+      if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, KeyStamp(winner),
                                            cursor.line, cursor.carriedAfterOther)) {
         Advance<kCarrying>(static_cast<std::size_t>(index), report);
-        ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
+        winner = ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
         continue;
       }
     }
     if (groups != nullptr) {
       // The time and the sub-second number, without the cursor's index.
-      const MergeTree::Key stamp = WinnerStamp(tree);
+      const MergeTree::Key stamp = KeyStamp(winner);
       if (!first && stamp < lastStamp) groups->Break();
       // The bytes WriteLine writes below: the name and a TAB, the line, CR LF.
       const std::size_t bytes = (cursor.namedLines ? 0 : cursor.systemName.size() + 1) + cursor.line.size() + 2;
@@ -213,7 +218,7 @@ VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried
       output_.WriteLine(cursor.systemName, cursor.line);
     }
     Advance<kCarrying>(static_cast<std::size_t>(index), report);
-    ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
+    winner = ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
   }
 }
 

@@ -21,11 +21,11 @@ void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors) {
 }
 
 bool MergeTreeWinner(const MergeTree& tree, int& index) {
-  if (tree.loser.empty() || static_cast<uint64_t>(tree.winner >> 64) == kNoEntryTime) {
+  if (tree.loser.empty() || !KeyHoldsEntry(tree.winner)) {
     index = -1;
     return false;
   }
-  index = static_cast<int>(static_cast<uint32_t>(tree.winner));
+  index = static_cast<int>(KeyIndex(tree.winner));
   return true;
 }
 

@@ -48,9 +48,9 @@ inline MergeTree::Key MergeTreeKey(const SourceCursor& cursor, uint32_t index) {
   return (MergeTree::Key{time} << 64) | (MergeTree::Key{cursor.subSecond} << 32) | index;
 }
 
-/// Takes in the new current entry of cursor `index` (the last winner).
-/// Inline: it runs once for every line merged.
-inline void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
+/// Takes in the new current entry of cursor `index` (the last winner), and
+/// returns the new winner's key. Inline: it runs once for every line merged.
+inline MergeTree::Key ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
   const std::size_t n = cursors.size();
   MergeTree::Key winner = MergeTreeKey(cursors[index], index);
   // Among few sources one often wins several times in a row and a jump is
@@ -76,13 +76,20 @@ inline void ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> curso
     }
   }
   tree.winner = winner;
+  return winner;
 }
 
-/// The winner's time as written and sub-second number, without its index
-/// and without the clock's turns: equal for entries of the same time stamp,
-/// also an hour apart on the night the clocks go back.
-inline MergeTree::Key WinnerStamp(const MergeTree& tree) {
-  return (tree.winner >> 32) & ~(MergeTree::Key{0xFF} << (64 + kClockTurnsShift - 32));
+/// True when the winner's key names a cursor that holds an entry.
+inline bool KeyHoldsEntry(MergeTree::Key key) { return static_cast<uint64_t>(key >> 64) != kNoEntryTime; }
+
+/// The cursor a winner's key names.
+inline uint32_t KeyIndex(MergeTree::Key key) { return static_cast<uint32_t>(key); }
+
+/// A key's time as written and sub-second number, without its index and
+/// without the clock's turns: equal for entries of the same time stamp, also
+/// an hour apart on the night the clocks go back.
+inline MergeTree::Key KeyStamp(MergeTree::Key key) {
+  return (key >> 32) & ~(MergeTree::Key{0xFF} << (64 + kClockTurnsShift - 32));
 }
 
 }  // namespace vintrel
