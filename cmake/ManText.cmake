@@ -3,9 +3,11 @@
 #   cmake -DGROFF=<groff> -DPAGE=<page.1> -DOUTPUT=<page.txt>
 #         [-DREGISTERS=<name=value,...>] [-DTITLE=<title>] -P ManText.cmake
 # The text is ASCII, without bold, underline or hyphenation, one continuous
-# page of 78 columns. REGISTERS select the page's variant (doc/vintrel.1:
-# windows=1 for the Windows manual, and readme=1 too for the README). With a
-# TITLE the manual's header and footer lines give way to that title.
+# page of 78 columns, ragged right (ManText.tmac): display blocks keep each
+# line whole, however long. REGISTERS select the page's variant
+# (doc/vintrel.1: windows=1 for the Windows manual, and readme=1 too for the
+# README). With a TITLE the manual's header and footer lines give way to that
+# title.
 if(NOT GROFF)
   message(FATAL_ERROR "groff not found: install the Debian package groff-base")
 endif()
@@ -15,7 +17,10 @@ foreach(register IN LISTS REGISTERS)
   list(APPEND registers -r${register})
 endforeach()
 execute_process(
-  COMMAND ${GROFF} -man -Tascii -rcR=1 -rHY=0 -rLL=78n ${registers} -P-cbou ${PAGE}
+  # AD sets the adjustment of groff 1.23's man macros, which set it anew at
+  # the page's start; older ones keep what ManText.tmac sets.
+  COMMAND ${GROFF} -man -M${CMAKE_CURRENT_LIST_DIR} -mManText -dAD=l -Tascii -rcR=1 -rHY=0 -rLL=78n ${registers}
+          -P-cbou ${PAGE}
   OUTPUT_VARIABLE text
   ERROR_VARIABLE errors
   RESULT_VARIABLE result)

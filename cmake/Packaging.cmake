@@ -29,6 +29,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DGROFF=${VINTREL_GROFF} -DPAGE=${VINTREL_MAN_PAGE} -DOUTPUT=${VINTREL_MAN_TEXT}
           -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
   DEPENDS ${VINTREL_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/ManText.tmac
   COMMENT "Rendering the manual page as text"
   VERBATIM)
 add_custom_target(man-text DEPENDS ${VINTREL_MAN_TEXT})
@@ -84,6 +85,10 @@ if(VINTREL_TESTS)
   add_test(NAME packaging.man_page
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_test.sh
                    ${VINTREL_MAN_PAGE} ${PROJECT_VERSION} ${VINTREL_DEB_FILES}/changelog)
+  # The page as plain text: make man-text's, and the zip's two texts.
+  add_test(NAME packaging.man_text
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/man_text_test.sh ${CMAKE_COMMAND}
+                   ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake ${VINTREL_GROFF} ${VINTREL_MAN_PAGE} ${PROJECT_VERSION})
   add_test(NAME packaging.bash_completion
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash_completion_test.sh ${VINTREL_COMPLETION})
   # The manual's Linux examples, run with the program just built.

@@ -23,6 +23,7 @@ add_custom_command(
           -DREGISTERS=windows=1,readme=1 "-DTITLE=Vintrel ${PROJECT_VERSION} for Windows"
           -P ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
   DEPENDS ${VINTREL_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/ManText.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/ManText.tmac
   COMMENT "Rendering the Windows manual and README"
   VERBATIM)
 
