@@ -29,8 +29,10 @@ $(BUILD)/build.ninja:
 	./scripts/setup native
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-## Build, then merge the sample trees in examples/ and show the result.
-demo: all
+## Build the program alone (the tests are make test's), then merge the
+## sample trees in examples/ and show the result.
+demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target vintrel
 	./scripts/demo $(BUILD)
 
 ## Build and run every test.
