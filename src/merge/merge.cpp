@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kSourceBufferBudget = 8 << 20;
 // Fewer bytes a read would cost more in calls than it saves in memory; more
 // would not read faster.
-constexpr std::size_t kMinSourceBuffer = 16 << 10;
+constexpr std::size_t kMinSourceBuffer = 4 << 10;
 constexpr std::size_t kMaxSourceBuffer = 256 << 10;
 
 // Whether two lines of equal trimmed text, each behind its system's name,

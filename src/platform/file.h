@@ -82,6 +82,9 @@ struct FileAccess {
   /// files folded in that others may not pass: kAnyGroup when others may
   /// pass them all, -1 when no one group may.
   int64_t folderGroup = kAnyGroup;
+  /// The folder (as its path is written) whose way up was last taken into
+  /// account: the sources of one folder walk it once.
+  std::string walkedFolder;
 };
 
 /// Narrows `access` to what the file at `path` (links followed) grants, and

@@ -248,6 +248,11 @@ bool GiveAccess(int fd, const FileAccess& access) {
   return fchmod(fd, wanted) == 0 || (now & ~wanted) == 0;
 }
 
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 namespace {
@@ -367,6 +372,10 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
     access.folderGroup = groupPasses ? group : -1;
     return true;
   };
+  // The way up from a folder narrows the same each time: it is walked once
+  // for all the sources it holds.
+  std::string holding = FolderOfPath(path);
+  if (!isLink && holding == access.walkedFolder) return;
   std::string name;
   const int folder = isLink ? OpenRealFolderOf(path) : OpenHoldingFolder(path, name);
   if (folder < 0 || !WalkUp(folder, pass)) {
@@ -374,6 +383,7 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
     access.folderGroup = -1;
   }
   if (folder >= 0) CloseQuietly(folder);
+  if (!isLink) access.walkedFolder = std::move(holding);
 }
 
 // Past the system's own limit a path is walked a piece at a time; this bound
@@ -524,11 +534,6 @@ bool LinkUnnamedFile(FileHandle, const std::string&) {
   return false;
 }
 #endif
-
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string InFolder(const std::string& folder, std::string_view name) {
   std::string path = folder.empty() ? std::string(".") : folder;
