@@ -26,7 +26,6 @@ struct MergeTree {
 /// Builds the tree from the cursors' current entries.
 void BuildMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors);
 
-
 /// The earliest cursor; false, with `index` -1, when none holds an entry.
 bool MergeTreeWinner(const MergeTree& tree, int& index);
 
