@@ -6,16 +6,6 @@ namespace vintrel::platform {
 
 namespace {
 
-// Days from 1970-01-01 to a Gregorian date.
-long long DaysFromEpoch(long long year, int month, int day) {
-  year -= month <= 2 ? 1 : 0;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const long long yearOfEra = year - era * 400;
-  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 long OffsetAt(std::time_t at) {
   std::tm local{};
   if (localtime_r(&at, &local) == nullptr) return 0;

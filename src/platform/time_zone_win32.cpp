@@ -6,16 +6,7 @@ namespace vintrel::platform {
 
 namespace {
 
-// Days from 1970-01-01 to a Gregorian date, and back.
-long long DaysFromEpoch(long long year, int month, int day) {
-  year -= month <= 2 ? 1 : 0;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const long long yearOfEra = year - era * 400;
-  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
+// A day count from 1970-01-01 back to its Gregorian date.
 void DateFromDays(long long days, int& year, int& month, int& day) {
   days += 719468;
   const long long era = (days >= 0 ? days : days - 146096) / 146097;

@@ -95,10 +95,7 @@ bool LineReader::NextLineAfterReading(std::string_view& line) {
     const char* const buffer = buffer_.get();
     const char* lf = FindLineEnd(buffer + searched, buffer + end_);
     if (lf != nullptr) {
-      std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
-      if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
-      line = std::string_view(buffer + begin_, length);
-      begin_ = static_cast<std::size_t>(lf - buffer) + 1;
+      TakeLineTo(lf, line);
       return true;
     }
     const std::size_t kept = end_ - begin_;

@@ -39,10 +39,7 @@ class LineReader {
       const char* const buffer = buffer_.get();
       const char* const lf = FindLineEnd(buffer + begin_, buffer + end_);
       if (lf != nullptr) {
-        std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
-        if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
-        line = std::string_view(buffer + begin_, length);
-        begin_ = static_cast<std::size_t>(lf - buffer) + 1;
+        TakeLineTo(lf, line);
         return true;
       }
     }
@@ -61,6 +58,14 @@ class LineReader {
   void Stop();
 
  private:
+  // Hands out the line from begin_ up to the LF at `lf`, without its CR LF.
+  void TakeLineTo(const char* lf, std::string_view& line) {
+    const char* const buffer = buffer_.get();
+    std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
+    if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
+    line = std::string_view(buffer + begin_, length);
+    begin_ = static_cast<std::size_t>(lf - buffer) + 1;
+  }
   bool NextLineAfterReading(std::string_view& line);
   bool ReadMore();
   bool DecodeMore();
