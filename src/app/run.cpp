@@ -122,12 +122,10 @@ void MergeAndReduce(RunState& state, const ScanMemory& limits, const std::string
   platform::FileAccess access;
   uint64_t expectedBytes = 0;
   for (const std::string& source : state.sourceList) {
-    platform::NarrowAccess(access, source);
-    expectedBytes += platform::FileSizeAt(source);
+    expectedBytes += platform::NarrowAccess(access, source);
   }
   for (const EarlierResult& result : earlier) {
-    platform::NarrowAccess(access, result.path);
-    expectedBytes += platform::FileSizeAt(result.path);
+    expectedBytes += platform::NarrowAccess(access, result.path);
   }
   // The repeated lines are found, and the reduced file written, while the
   // merge writes, on the other processor; the duplicate removal then only

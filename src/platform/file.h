@@ -93,8 +93,9 @@ struct FileAccess {
 /// lets others or the result's group search it. The first file narrows the
 /// usual access of a new file (the mode under the umask); one this account
 /// cannot read, and so cannot merge, narrows nothing. The account itself
-/// keeps reading and writing what it writes.
-void NarrowAccess(FileAccess& access, const std::string& path);
+/// keeps reading and writing what it writes. Returns the file's size as
+/// FileSizeAt does, from the same look at it.
+uint64_t NarrowAccess(FileAccess& access, const std::string& path);
 
 /// Opens a regular file for reading and writing (for writing alone where
 /// reading is denied), exclusively, creating it when missing; it is emptied

@@ -135,7 +135,7 @@ void CloseQuietly(int fd) {
 // within this process), makes sure it is a regular file and takes the
 // exclusive lock. O_NONBLOCK keeps a FIFO or a lease held elsewhere from
 // hanging the open; it is cleared again once the file is known to be regular.
-OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& handle) {
+OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& handle, off_t* size = nullptr) {
   const bool creating = (flags & O_CREAT) != 0;
   if (path.find('\0') != std::string::npos) return Failed(OpenStatus::kOther, EINVAL);
   if (creating) BeforeFileChange();
@@ -174,8 +174,10 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
   // Any other lock failure means the file system has no such locks (or not for
   // this access); the file is then opened without them.
 
-  const int statusFlags = fcntl(fd, F_GETFL);
-  if (statusFlags != -1) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+  // The file's status flags are the ones it was opened with: of these only
+  // O_NONBLOCK is one that F_SETFL changes.
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size != nullptr) *size = st.st_size;
   handle = fd;
   return OpenResult{};
 }
@@ -184,11 +186,24 @@ OpenResult OpenLocked(const std::string& path, int flags, mode_t mode, int& hand
 // A read lease is granted only while nobody has the file open for writing, so
 // trying one tells whether a writer still holds the file. The lease is given
 // back at once. Should a writer open the file in between, the kernel signals
-// the lease holder; SIGURG is ignored by default, where SIGIO would end the
-// process. When the probe cannot be made (not the owner, no leases on this
-// file system), the answer is unknown and the file counts as free.
+// the lease holder, by default with SIGIO, which would end the process. It
+// is ignored from the first probe on, unless the program handles it: once
+// for the process, not a call for each of thousands of sources. When the
+// probe cannot be made (not the owner, no leases on this file system), the
+// answer is unknown and the file counts as free.
+bool LeaseSignalIgnored() {
+  struct sigaction current;
+  if (sigaction(SIGIO, nullptr, &current) != 0) return false;
+  if (current.sa_handler != SIG_DFL) return true;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return sigaction(SIGIO, &ignore, nullptr) == 0;
+}
+
 bool OpenForWritingElsewhere(int fd) {
-  if (fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  static const bool kSignalIgnored = LeaseSignalIgnored();
+  if (!kSignalIgnored && fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
   if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
     fcntl(fd, F_SETLEASE, F_UNLCK);
     return false;
@@ -336,18 +351,18 @@ int OpenRealFolderOf(const std::string& path) {
 
 }  // namespace
 
-void NarrowAccess(FileAccess& access, const std::string& path) {
-  // A file this account cannot read gives nothing to the result.
+uint64_t NarrowAccess(FileAccess& access, const std::string& path) {
   struct stat st;
   bool isLink = false;
+  uint64_t size = 0;
   {
     const PathAt at(path);
-    if (at.error() != 0 || fstatat(at.folder(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (at.error() != 0 || fstatat(at.folder(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     isLink = S_ISLNK(st.st_mode);
-    if ((isLink && fstatat(at.folder(), at.rest(), &st, 0) != 0) ||
-        faccessat(at.folder(), at.rest(), R_OK, AT_EACCESS) != 0) {
-      return;
-    }
+    if (isLink && fstatat(at.folder(), at.rest(), &st, 0) != 0) return 0;
+    if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
+    // A file this account cannot read gives nothing to the result.
+    if (faccessat(at.folder(), at.rest(), R_OK, AT_EACCESS) != 0) return size;
   }
   if (!access.limited) {
     access.limited = true;
@@ -358,7 +373,7 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
   }
   access.mode &= st.st_mode & 0777;
   // The folders can take away no more than is left.
-  if ((access.mode & 07) == 0 && ((access.mode & 070) == 0 || access.folderGroup == -1)) return;
+  if ((access.mode & 07) == 0 && ((access.mode & 070) == 0 || access.folderGroup == -1)) return size;
 
   // Who cannot pass a folder on the way cannot read the file either, and is
   // not to read it in the result. A folder that cannot be seen may keep
@@ -375,7 +390,7 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
   // The way up from a folder narrows the same each time: it is walked once
   // for all the sources it holds.
   std::string holding = FolderOfPath(path);
-  if (!isLink && holding == access.walkedFolder) return;
+  if (!isLink && holding == access.walkedFolder) return size;
   std::string name;
   const int folder = isLink ? OpenRealFolderOf(path) : OpenHoldingFolder(path, name);
   if (folder < 0 || !WalkUp(folder, pass)) {
@@ -384,6 +399,7 @@ void NarrowAccess(FileAccess& access, const std::string& path) {
   }
   if (folder >= 0) CloseQuietly(folder);
   if (!isLink) access.walkedFolder = std::move(holding);
+  return size;
 }
 
 // Past the system's own limit a path is walked a piece at a time; this bound
@@ -445,13 +461,14 @@ LinkKind KindOfLink(const std::string& path) {
 
 OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) {
   int fd = -1;
-  OpenResult result = OpenLocked(path, O_RDONLY | O_NOFOLLOW, 0, fd);
+  off_t size = 0;
+  OpenResult result = OpenLocked(path, O_RDONLY | O_NOFOLLOW, 0, fd, &size);
   // A link is followed only as the search follows one: a link of another
   // account put in a log's place since is refused. (BSDs say EMLINK.)
   if (result.status == OpenStatus::kOther && (result.errorCode == ELOOP || result.errorCode == EMLINK)) {
     switch (KindOfLink(path)) {
       case LinkKind::kNone: break;
-      case LinkKind::kTrusted: result = OpenLocked(path, O_RDONLY, 0, fd); break;
+      case LinkKind::kTrusted: result = OpenLocked(path, O_RDONLY, 0, fd, &size); break;
       case LinkKind::kForeign: return Failed(OpenStatus::kForeignLink, 0);
     }
   }
@@ -461,7 +478,10 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
     return Failed(OpenStatus::kInUse, EAGAIN);
   }
 #ifdef POSIX_FADV_SEQUENTIAL  // macOS has no such advice
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A small file is read whole by the usual read-ahead; the advice would
+  // only cost a call for each of thousands of them.
+  constexpr off_t kAdvisedSize = off_t{1} << 20;
+  if (size >= kAdvisedSize) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   handle = FromFd(fd);
   return result;

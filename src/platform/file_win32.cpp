@@ -128,7 +128,7 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
 }
 
 // A new file takes its folder's access list; there is nothing to narrow.
-void NarrowAccess(FileAccess& /*access*/, const std::string& /*path*/) {}
+uint64_t NarrowAccess(FileAccess& /*access*/, const std::string& path) { return FileSizeAt(path); }
 
 OpenResult OpenExclusiveForWriting(const std::string& path, FileHandle& handle, const FileAccess& /*access*/) {
   HANDLE file = INVALID_HANDLE_VALUE;
