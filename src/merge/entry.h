@@ -45,40 +45,23 @@ using SubSecond = uint32_t;
 SubSecond ParseSubSecond(std::string_view text);
 
 /// Merge state of one source file. A whole number of cache lines: the merge
-/// finds a cursor by its index with one shift, and no two share a line.
+/// finds a cursor by its index with one shift, and no two share a line. What
+/// reading each entry touches comes first, the file's reading state right
+/// behind it: among thousands of sources read by turns, a cursor's turn then
+/// costs as few cache lines as it can.
 struct alignas(64) SourceCursor {
-  TextFile file;
   EntryTime entryTime;
   SubSecond subSecond = 0;
-  std::string systemName;
   // The entry's line as read (a named line whole, its name included); a view
   // into the file's buffer until the cursor moves on. Its merged line is
   // systemName, TAB, line (a named line as it stands).
   std::string_view line;
+  std::string systemName;
 
   // Whether any line held more than white space, and whether any was an
   // entry: a source of text without a single entry is in no merged file.
   bool sawText = false;
   bool sawEntry = false;
-  // The file as it was when its reading ended (valid once read to its end).
-  platform::FileStamp endStamp;
-
-  // Conventions for dates and times; null means the user's.
-  const DateConventions* conventions = nullptr;
-  // The day the entries should carry (the FilterDate), when known: a date
-  // that reads both ways is read the way that lies near it.
-  const CalendarDate* expectedDay = nullptr;
-
-  // The spans of local time that the clocks run through twice on the days
-  // read (null when there are none, as on nearly every day): each entry in
-  // one is placed in the source's first or second pass through it, and
-  // `clockTurns` counts how often the clocks went back before its instant,
-  // which the merge orders by. See TakeClockPass.
-  const std::vector<RepeatedSpan>* clockChanges = nullptr;
-  uint8_t clockTurns = 0;
-  uint8_t secondPasses = 0;  // bit i: the source is in its second pass through span i
-  int64_t lastLocalSeconds = std::numeric_limits<int64_t>::min();
-
   // A merged file read again: each line begins with its system's name and a
   // TAB, and is merged as it stands.
   bool namedLines = false;
@@ -88,10 +71,31 @@ struct alignas(64) SourceCursor {
   bool carried = false;
   bool carriedAfterOther = false;
 
+  // The spans of local time that the clocks run through twice on the days
+  // read (null when there are none, as on nearly every day): each entry in
+  // one is placed in the source's first or second pass through it, and
+  // `clockTurns` counts how often the clocks went back before its instant,
+  // which the merge orders by. See TakeClockPass.
+  uint8_t clockTurns = 0;
+  uint8_t secondPasses = 0;  // bit i: the source is in its second pass through span i
+  const std::vector<RepeatedSpan>* clockChanges = nullptr;
+  int64_t lastLocalSeconds = std::numeric_limits<int64_t>::min();
+
+  // Conventions for dates and times; null means the user's.
+  const DateConventions* conventions = nullptr;
+  // The day the entries should carry (the FilterDate), when known: a date
+  // that reads both ways is read the way that lies near it.
+  const CalendarDate* expectedDay = nullptr;
+
   // Reused between calls so that reading allocates nothing per line.
   std::string lastDateText;
   CalendarDate lastDate;
   bool lastDateValid = false;
+
+  TextFile file;
+
+  // The file as it was when its reading ended (valid once read to its end).
+  platform::FileStamp endStamp;
 
   // Lines that are no entries and so in no merged file: those with more than
   // white space after the first entry (continuation text), and those that
@@ -101,6 +105,10 @@ struct alignas(64) SourceCursor {
   uint64_t unreadStamps = 0;
   std::string firstUnreadStamp;
 };
+
+/// The bytes at the start of a cursor that reading its next entry touches:
+/// its own fields up to `file`, and the file's reading state.
+inline constexpr std::size_t kHotCursorBytes = 256;
 
 /// Longest start of a line kept of the first unread stamp.
 inline constexpr std::size_t kUnreadStampBytes = 80;

@@ -4,6 +4,7 @@
 
 #include "merge/merge_tree.h"
 #include "platform/compiler.h"
+#include "platform/memory.h"
 #include "text/line_groups.h"
 #include "text/text_helpers.h"
 
@@ -11,7 +12,9 @@ namespace vintrel {
 
 namespace {
 
-constexpr std::size_t kSourceBufferBudget = 8 << 20;
+// The sources' buffers together: 5,000 sources get 8 KiB each, which reads
+// a small log in a few calls; past 10,000 each keeps the least.
+constexpr std::size_t kSourceBufferBudget = 40 << 20;
 // Fewer bytes a read would cost more in calls than it saves in memory; more
 // would not read faster.
 constexpr std::size_t kMinSourceBuffer = 4 << 10;
@@ -94,15 +97,22 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
 
   // Buffers share a fixed budget: with hundreds of sources, full-size ones
   // would cost memory and push each other out of the caches.
+  // In whole pages: each read fills pages no other source's reads touch.
   const std::size_t bufferSize =
-      std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer);
+      std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer) /
+      kMinSourceBuffer * kMinSourceBuffer;
   bufferSize_ = bufferSize;
+  // One block for all: its pages come in large pages where the system can,
+  // each faulted in once, where thousands of small buffers would fault in
+  // page by page.
+  sourceBuffers_ = platform::ZeroedBlock(bufferSize * sourceList.size());
+  platform::AdviseLargePages(sourceBuffers_.data(), sourceBuffers_.size());
   // The merged file is made only once a source is open: a run that reads
   // nothing changes nothing. It is made right after that first source, so
   // that sources beyond the open-file limit leave it room.
   for (std::size_t i = 0; i < sourceList.size(); ++i) {
     SourceCursor& cursor = cursors_[i];
-    cursor.file.SetBufferSize(bufferSize);
+    cursor.file.LendBuffer(std::span(sourceBuffers_.data() + i * bufferSize, bufferSize));
     OpenFailure failure;
     if (!cursor.file.OpenForReading(sourceList[i], failure)) {
       failures.push_back(std::move(failure));
@@ -169,7 +179,7 @@ VINTREL_ALWAYS_INLINE void FileMerge::Advance(std::size_t index, Report& report)
 
 // The loop of every line, on a function of its own: kept small, it keeps
 // what it calls inlined.
-template <bool kCarrying>
+template <bool kCarrying, bool kMany>
 VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried, Report& report) {
   // A system name comes from a file name, which may hold an LF; the lines
   // themselves never do.
@@ -190,6 +200,15 @@ VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried
   while (output_.Error() == 0 && KeyHoldsEntry(winner)) {
     index = static_cast<int>(KeyIndex(winner));
     SourceCursor& cursor = cursors_[static_cast<std::size_t>(index)];
+    if constexpr (kMany) {
+      // The next winner is most often the earliest of those this one beat:
+      // its line and cursor are loaded while this line is written.
+      const uint32_t next = MergeTreeRunnerUp(tree, cursors_.size(), static_cast<uint32_t>(index));
+      Prefetch(lineData_[next]);
+      Prefetch(lineData_[next] + 64);
+      const char* const hot = reinterpret_cast<const char*>(&cursors_[next]);
+      for (std::size_t at = 0; at < kHotCursorBytes; at += 64) Prefetch(hot + at);
+    }
     if constexpr (kCarrying) {
       if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, KeyStamp(winner),
                                            cursor.line, cursor.carriedAfterOther)) {
@@ -218,6 +237,7 @@ VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried
       output_.WriteLine(cursor.systemName, cursor.line);
     }
     Advance<kCarrying>(static_cast<std::size_t>(index), report);
+    if constexpr (kMany) lineData_[static_cast<std::size_t>(index)] = cursor.line.data();
     winner = ReplayMergeTree(tree, cursors_, static_cast<uint32_t>(index));
   }
 }
@@ -241,10 +261,14 @@ bool FileMerge::Run(std::vector<SourceOutcome>& outcomes, std::vector<FileFailur
   BuildMergeTree(tree, cursors_);
   LineGroups* const groups = groups_;
   if (groups != nullptr && !NamesKeepGroups(cursors_)) groups->Break();
+  lineData_.resize(cursors_.size());
+  for (std::size_t i = 0; i < cursors_.size(); ++i) lineData_[i] = cursors_[i].line.data();
   if (carrying_) {
-    MergeAll<true>(tree, carried, report);
+    MergeAll<true, false>(tree, carried, report);
+  } else if (cursors_.size() > kFewSources) {
+    MergeAll<false, true>(tree, carried, report);
   } else {
-    MergeAll<false>(tree, carried, report);
+    MergeAll<false, false>(tree, carried, report);
   }
   const bool readFailed = report.readFailed;
 

@@ -11,6 +11,7 @@
 #include "merge/entry.h"
 #include "merge/system_name.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "text/file_failure.h"
 #include "text/text_file.h"
 
@@ -96,11 +97,14 @@ class FileMerge {
   template <bool kCarrying>
   void Advance(std::size_t index, Report& report);
   void Ended(std::size_t index, bool wasOpen, Report& report);
-  template <bool kCarrying>
+  template <bool kCarrying, bool kMany>
   void MergeAll(MergeTree& tree, CarriedLines& carried, Report& report);
 
+  // The sources' read buffers; kept while the cursors read.
+  platform::ZeroedBlock sourceBuffers_;
   std::vector<SourceCursor> cursors_;  // the sources', then the earlier result's
   std::vector<std::string> paths_;     // of each cursor
+  std::vector<const char*> lineData_;
   std::size_t sourceCount_ = 0;
   bool carrying_ = false;
   std::size_t bufferSize_ = 0;  // of each source

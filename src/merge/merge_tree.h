@@ -47,6 +47,24 @@ inline MergeTree::Key MergeTreeKey(const SourceCursor& cursor, uint32_t index) {
   return (MergeTree::Key{time} << 64) | (MergeTree::Key{cursor.subSecond} << 32) | index;
 }
 
+/// The cursor a winner's key names.
+inline uint32_t KeyIndex(MergeTree::Key key) { return static_cast<uint32_t>(key); }
+
+/// Up to this many sources, the loop of every line finds its next cursor in
+/// the caches.
+inline constexpr std::size_t kFewSources = 64;
+
+/// The cursor likeliest to win after the current winner `index`: the
+/// earliest of those it beat on its way up. Needs at least two cursors.
+inline uint32_t MergeTreeRunnerUp(const MergeTree& tree, std::size_t n, uint32_t index) {
+  MergeTree::Key best = ~MergeTree::Key{0};
+  for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
+    const MergeTree::Key other = tree.loser[node];
+    best = other < best ? other : best;
+  }
+  return KeyIndex(best);
+}
+
 /// Takes in the new current entry of cursor `index` (the last winner), and
 /// returns the new winner's key. Inline: it runs once for every line merged.
 inline MergeTree::Key ReplayMergeTree(MergeTree& tree, std::span<const SourceCursor> cursors, uint32_t index) {
@@ -56,7 +74,6 @@ inline MergeTree::Key ReplayMergeTree(MergeTree& tree, std::span<const SourceCur
   // predicted well; among many, each match is a coin toss, and choosing with
   // masks beats a mispredicted jump (compilers turn a plain choice between
   // 128-bit values back into one).
-  constexpr std::size_t kFewSources = 64;
   if (n <= kFewSources) {
     for (std::size_t node = (n + index) / 2; node >= 1; node /= 2) {
       const MergeTree::Key other = tree.loser[node];
@@ -80,9 +97,6 @@ inline MergeTree::Key ReplayMergeTree(MergeTree& tree, std::span<const SourceCur
 
 /// True when the winner's key names a cursor that holds an entry.
 inline bool KeyHoldsEntry(MergeTree::Key key) { return static_cast<uint64_t>(key >> 64) != kNoEntryTime; }
-
-/// The cursor a winner's key names.
-inline uint32_t KeyIndex(MergeTree::Key key) { return static_cast<uint32_t>(key); }
 
 /// A key's time as written and sub-second number, without its index and
 /// without the clock's turns: equal for entries of the same time stamp, also

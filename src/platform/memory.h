@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace vintrel::platform {
 
@@ -16,6 +18,32 @@ void AdviseLargePages(void* data, std::size_t size);
 /// one more time. Null when refused. Release with FreeZeroed.
 void* AllocateZeroed(std::size_t size);
 void FreeZeroed(void* data, std::size_t size);
+
+/// Memory from AllocateZeroed, given back when this goes.
+class ZeroedBlock {
+ public:
+  ZeroedBlock() = default;
+  /// Throws std::bad_alloc when the system refuses.
+  explicit ZeroedBlock(std::size_t size) : data_(static_cast<char*>(AllocateZeroed(size))), size_(size) {
+    if (data_ == nullptr && size > 0) throw std::bad_alloc();
+  }
+  ZeroedBlock(ZeroedBlock&& other) noexcept { *this = std::move(other); }
+  ZeroedBlock& operator=(ZeroedBlock&& other) noexcept {
+    if (this == &other) return *this;
+    FreeZeroed(data_, size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+  ~ZeroedBlock() { FreeZeroed(data_, size_); }
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 /// Bytes of physical memory in the machine; 0 when unknown.
 uint64_t PhysicalMemory();

@@ -9,10 +9,16 @@
 
 namespace vintrel {
 
-void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize) {
+void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize, char* lent) {
   handle_ = handle;
   bufferSize_ = bufferSize;
-  buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+  if (lent != nullptr) {
+    owned_.reset();
+    buffer_ = lent;
+  } else {
+    owned_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+    buffer_ = owned_.get();
+  }
   begin_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -22,7 +28,8 @@ void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize) {
 }
 
 void LineReader::Stop() {
-  buffer_.reset();
+  owned_.reset();
+  buffer_ = nullptr;
   bufferSize_ = 0;
   begin_ = 0;
   end_ = 0;
@@ -30,30 +37,31 @@ void LineReader::Stop() {
 }
 
 void LineReader::AdoptByteOrderMark() {
-  if (!buffer_ || error_ != 0 || atEnd_ || end_ != 0 || position_ != 0) return;
+  if (buffer_ == nullptr || error_ != 0 || atEnd_ || end_ != 0 || position_ != 0) return;
   // A tiny buffer (a test's) is made large enough for the mark, and for a
   // few decoded characters.
   constexpr std::size_t kMinBuffer = 64;
   if (bufferSize_ < kMinBuffer) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(kMinBuffer);
+    owned_ = std::make_unique_for_overwrite<char[]>(kMinBuffer);
+    buffer_ = owned_.get();
     bufferSize_ = kMinBuffer;
   }
   // The first block is read here, before the end mark is looked for: in
   // UTF-16 a byte 0x1A may be half of another character.
-  const std::ptrdiff_t count = ReadRaw(buffer_.get(), bufferSize_);
+  const std::ptrdiff_t count = ReadRaw(buffer_, bufferSize_);
   if (count <= 0) {
     atEnd_ = count == 0;
     return;
   }
   const std::size_t size = static_cast<std::size_t>(count);
   std::size_t length = 0;
-  const ByteOrderMark mark = FindByteOrderMark(buffer_.get(), size, length);
+  const ByteOrderMark mark = FindByteOrderMark(buffer_, size, length);
   if (mark == ByteOrderMark::kNone || mark == ByteOrderMark::kUtf8) {
     EndAtMark(0, size);
     begin_ = std::min(length, end_);
     return;
   }
-  utf16_ = std::make_unique<Utf16Source>(mark == ByteOrderMark::kUtf16BigEndian, bufferSize_, buffer_.get() + length,
+  utf16_ = std::make_unique<Utf16Source>(mark == ByteOrderMark::kUtf16BigEndian, bufferSize_, buffer_ + length,
                                          size - length);
   begin_ = 0;
   end_ = 0;
@@ -61,7 +69,7 @@ void LineReader::AdoptByteOrderMark() {
 }
 
 bool LineReader::ReadLineAppend(std::string& text) {
-  if (!buffer_ || error_ != 0) return false;
+  if (buffer_ == nullptr || error_ != 0) return false;
   const std::size_t startSize = text.size();
   bool readAny = false;
   for (;;) {
@@ -69,7 +77,7 @@ bool LineReader::ReadLineAppend(std::string& text) {
       if (atEnd_ || !ReadMore()) break;
       continue;
     }
-    const char* start = buffer_.get() + begin_;
+    const char* start = buffer_ + begin_;
     const std::size_t available = end_ - begin_;
     const char* lf = FindLineEnd(start, start + available);
     if (lf != nullptr) {
@@ -89,10 +97,10 @@ bool LineReader::ReadLineAppend(std::string& text) {
 
 // The buffer from begin_ holds no LF: more is read behind it.
 bool LineReader::NextLineAfterReading(std::string_view& line) {
-  if (!buffer_ || error_ != 0) return false;
+  if (buffer_ == nullptr || error_ != 0) return false;
   std::size_t searched = end_;  // no LF before this
   for (;;) {
-    const char* const buffer = buffer_.get();
+    const char* const buffer = buffer_;
     const char* lf = FindLineEnd(buffer + searched, buffer + end_);
     if (lf != nullptr) {
       TakeLineTo(lf, line);
@@ -105,18 +113,18 @@ bool LineReader::NextLineAfterReading(std::string_view& line) {
     }
     if (error_ != 0 || begin_ == end_) return false;
     // The last line, which no LF ends: a CR in it is text.
-    line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+    line = std::string_view(buffer_ + begin_, end_ - begin_);
     begin_ = end_;
     return true;
   }
 }
 
 void LineReader::PrefetchNextLine() const {
-  if (!buffer_) return;
+  if (buffer_ == nullptr) return;
   // An average line and a half; a longer one streams in behind these.
   constexpr std::size_t kAhead = 192;
   if (begin_ + kAhead > bufferSize_) return;
-  const char* const at = buffer_.get() + begin_;
+  const char* const at = buffer_ + begin_;
   Prefetch(at);
   Prefetch(at + 64);
   Prefetch(at + 128);
@@ -125,9 +133,9 @@ void LineReader::PrefetchNextLine() const {
 // The buffer's bytes from `from` up to `to` are new. Ctrl-Z ends the text;
 // nothing after it is ever read.
 void LineReader::EndAtMark(std::size_t from, std::size_t to) {
-  const void* mark = std::memchr(buffer_.get() + from, kEndOfFileMark, to - from);
+  const void* mark = std::memchr(buffer_ + from, kEndOfFileMark, to - from);
   if (mark != nullptr) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
     atEnd_ = true;
   } else {
     end_ = to;
@@ -156,16 +164,17 @@ bool LineReader::ReadMore() {
   const std::size_t kept = end_ - begin_;
   if (kept * 2 > bufferSize_) {
     auto grown = std::make_unique_for_overwrite<char[]>(bufferSize_ * 2);
-    std::memcpy(grown.get(), buffer_.get() + begin_, kept);
-    buffer_ = std::move(grown);
+    std::memcpy(grown.get(), buffer_ + begin_, kept);
+    owned_ = std::move(grown);
+    buffer_ = owned_.get();
     bufferSize_ *= 2;
   } else if (kept > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    std::memmove(buffer_, buffer_ + begin_, kept);
   }
   begin_ = 0;
   end_ = kept;
   if (utf16_) return DecodeMore();
-  const std::ptrdiff_t count = ReadRaw(buffer_.get() + kept, bufferSize_ - kept);
+  const std::ptrdiff_t count = ReadRaw(buffer_ + kept, bufferSize_ - kept);
   if (count < 0) return false;
   if (count == 0) {
     atEnd_ = true;
@@ -184,7 +193,7 @@ bool LineReader::DecodeMore() {
       if (count < 0) return false;
       source.Filled(static_cast<std::size_t>(count));
     }
-    const std::size_t size = source.Decode(buffer_.get() + end_, bufferSize_ - end_);
+    const std::size_t size = source.Decode(buffer_ + end_, bufferSize_ - end_);
     if (size > 0) {
       EndAtMark(end_, end_ + size);
       return true;

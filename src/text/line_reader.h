@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file.h"
 #include "text/line_splitter.h"
@@ -17,9 +18,29 @@ namespace vintrel {
 /// stops at the first read error, which Error keeps.
 class LineReader {
  public:
+  LineReader() = default;
+  // The buffer may be the caller's: a moved-from reader lets go of it.
+  LineReader(LineReader&& other) noexcept { *this = std::move(other); }
+  LineReader& operator=(LineReader&& other) noexcept {
+    if (this == &other) return *this;
+    handle_ = other.handle_;
+    buffer_ = std::exchange(other.buffer_, nullptr);
+    owned_ = std::move(other.owned_);
+    bufferSize_ = std::exchange(other.bufferSize_, 0);
+    begin_ = std::exchange(other.begin_, 0);
+    end_ = std::exchange(other.end_, 0);
+    atEnd_ = other.atEnd_;
+    position_ = other.position_;
+    error_ = other.error_;
+    utf16_ = std::move(other.utf16_);
+    return *this;
+  }
+
   /// Starts reading `handle` (borrowed) from its beginning, with a buffer of
-  /// `bufferSize` bytes.
-  void Start(platform::FileHandle handle, std::size_t bufferSize);
+  /// `bufferSize` bytes: `lent` when given (the caller's, kept while the
+  /// reader reads), else one of its own. A line longer than half of it moves
+  /// to a larger buffer of its own.
+  void Start(platform::FileHandle handle, std::size_t bufferSize, char* lent = nullptr);
 
   /// Reads the byte-order mark the file may begin with: a UTF-8 mark is
   /// passed over, and a UTF-16 one (either byte order) makes the file read as
@@ -35,8 +56,8 @@ class LineReader {
   /// the file, and on a read error.
   bool NextLine(std::string_view& line) {
     // Inline for the line that is whole in the buffer, as nearly every one is.
-    if (buffer_ && error_ == 0) {
-      const char* const buffer = buffer_.get();
+    if (buffer_ != nullptr && error_ == 0) {
+      const char* const buffer = buffer_;
       const char* const lf = FindLineEnd(buffer + begin_, buffer + end_);
       if (lf != nullptr) {
         TakeLineTo(lf, line);
@@ -60,7 +81,7 @@ class LineReader {
  private:
   // Hands out the line from begin_ up to the LF at `lf`, without its CR LF.
   void TakeLineTo(const char* lf, std::string_view& line) {
-    const char* const buffer = buffer_.get();
+    const char* const buffer = buffer_;
     std::size_t length = static_cast<std::size_t>(lf - buffer) - begin_;
     if (length > 0 && buffer[begin_ + length - 1] == '\r') --length;
     line = std::string_view(buffer + begin_, length);
@@ -72,14 +93,16 @@ class LineReader {
   std::ptrdiff_t ReadRaw(char* data, std::size_t size);
   void EndAtMark(std::size_t from, std::size_t to);
 
-  platform::FileHandle handle_;
-  std::unique_ptr<char[]> buffer_;
+  // What handing out a line touches first, in one cache line.
+  char* buffer_ = nullptr;  // owned_, or the caller's
+  std::size_t begin_ = 0;   // first byte not handed out
+  std::size_t end_ = 0;     // end of the valid bytes
   std::size_t bufferSize_ = 0;
-  std::size_t begin_ = 0;  // first byte not handed out
-  std::size_t end_ = 0;    // end of the valid bytes
-  bool atEnd_ = false;     // end of file (or Ctrl-Z) reached
-  uint64_t position_ = 0;  // where the next block is read from
   int error_ = 0;
+  bool atEnd_ = false;  // end of file (or Ctrl-Z) reached
+  platform::FileHandle handle_;
+  uint64_t position_ = 0;  // where the next block is read from
+  std::unique_ptr<char[]> owned_;
   std::unique_ptr<Utf16Source> utf16_;
 };
 

@@ -33,6 +33,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     fullPath_ = std::move(other.fullPath_);
     error_ = other.error_;
     bufferRequest_ = other.bufferRequest_;
+    lentBuffer_ = std::exchange(other.lentBuffer_, nullptr);
     reader_ = std::move(other.reader_);
     writer_ = std::move(other.writer_);
   }
@@ -103,7 +104,7 @@ void TextFile::Adopt(platform::FileHandle handle, Mode mode) {
   mode_ = mode;
   const std::size_t size = bufferRequest_ == 0 ? kBufferSize : bufferRequest_;
   if (mode == Mode::kReading) {
-    reader_.Start(handle, size);
+    reader_.Start(handle, size, lentBuffer_);
   } else {
     writer_.Start(handle, size);
   }

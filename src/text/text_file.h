@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ class TextFile {
   /// 256 KiB). For a caller with many files at once, and for tests that move
   /// the edges of the blocks through the lines.
   void SetBufferSize(std::size_t size) { bufferRequest_ = size; }
+
+  /// Reads into `buffer` (kept by the caller while this file is open) rather
+  /// than a buffer of its own; sets the buffer size too. For files opened
+  /// after this.
+  void LendBuffer(std::span<char> buffer) {
+    lentBuffer_ = buffer.data();
+    bufferRequest_ = buffer.size();
+  }
 
   bool OpenForReading(std::string_view path, OpenFailure& failure);
 
@@ -154,14 +163,17 @@ class TextFile {
   bool IsReading() const { return IsOpen() && mode_ == Mode::kReading; }
   bool IsWriting() const { return IsOpen() && mode_ == Mode::kWriting; }
 
+  // What reading a line touches comes first: among thousands of files read
+  // by turns, it is then in as few cache lines as it can be.
   platform::OwnedFile handle_;  // the file is open while this is valid
-  bool isNew_ = false;          // made by OpenNewForWriting, not yet placed
-  platform::NewFileName newName_;
   Mode mode_ = Mode::kReading;
+  LineReader reader_;
+  bool isNew_ = false;  // made by OpenNewForWriting, not yet placed
+  platform::NewFileName newName_;
   std::string fullPath_;
   int error_ = 0;  // an error of the close, or of the parts once closed
   std::size_t bufferRequest_ = 0;
-  LineReader reader_;
+  char* lentBuffer_ = nullptr;
   TextWriter writer_;
 };
 
