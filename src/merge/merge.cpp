@@ -1,6 +1,9 @@
 #include "merge/merge.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "merge/merge_tree.h"
 #include "platform/compiler.h"
@@ -12,9 +15,12 @@ namespace vintrel {
 
 namespace {
 
-// The sources' buffers together: 5,000 sources get 8 KiB each, which reads
-// a small log in a few calls; past 10,000 each keeps the least.
-constexpr std::size_t kSourceBufferBudget = 40 << 20;
+// Up to a few hundred sources share 8 MiB: what a read brings in is merged
+// while it is still in the caches. More get 8 KiB each, up to 40 MiB in all,
+// which reads a small log in a few calls; past 10,000 each keeps the least.
+constexpr std::size_t kCachedBudget = 8 << 20;
+constexpr std::size_t kFewCallsBuffer = 8 << 10;
+constexpr std::size_t kFewCallsBudget = 40 << 20;
 // Fewer bytes a read would cost more in calls than it saves in memory; more
 // would not read faster.
 constexpr std::size_t kMinSourceBuffer = 4 << 10;
@@ -99,7 +105,9 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   // would cost memory and push each other out of the caches.
   // In whole pages: each read fills pages no other source's reads touch.
   const std::size_t bufferSize =
-      std::clamp<std::size_t>(kSourceBufferBudget / sourceList.size(), kMinSourceBuffer, kMaxSourceBuffer) /
+      std::clamp<std::size_t>(
+          std::max(kCachedBudget / sourceList.size(), std::min(kFewCallsBuffer, kFewCallsBudget / sourceList.size())),
+          kMinSourceBuffer, kMaxSourceBuffer) /
       kMinSourceBuffer * kMinSourceBuffer;
   bufferSize_ = bufferSize;
   // One block for all: its pages come in large pages where the system can,
@@ -110,17 +118,13 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
   // The merged file is made only once a source is open: a run that reads
   // nothing changes nothing. It is made right after that first source, so
   // that sources beyond the open-file limit leave it room.
-  for (std::size_t i = 0; i < sourceList.size(); ++i) {
-    SourceCursor& cursor = cursors_[i];
-    cursor.file.LendBuffer(std::span(sourceBuffers_.data() + i * bufferSize, bufferSize));
+  std::size_t next = 0;
+  while (next < sourceList.size() && !output_.IsOpen()) {
     OpenFailure failure;
-    if (!cursor.file.OpenForReading(sourceList[i], failure)) {
+    if (!OpenSource(next++, logfileNameType, failure)) {
       failures.push_back(std::move(failure));
       continue;
     }
-    cursor.file.AdoptByteOrderMark();
-    cursor.systemName = GetSystemName(cursor.file.FullPath(), logfileNameType);
-    if (output_.IsOpen()) continue;
     // The output is replaced only at the end; what would keep it from that
     // is told now, before the long part. An output read along is this run's
     // own to replace.
@@ -149,7 +153,57 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
     }
     output_.WriteText(kMergedHeading);
   }
+  OpenRest(next, logfileNameType, failures);
   return output_.IsOpen() ? MergeOpening::kOpen : MergeOpening::kNoSourceOpened;
+}
+
+bool FileMerge::OpenSource(std::size_t index, LogfileNameType logfileNameType, OpenFailure& failure) {
+  SourceCursor& cursor = cursors_[index];
+  cursor.file.LendBuffer(std::span(sourceBuffers_.data() + index * bufferSize_, bufferSize_));
+  if (!cursor.file.OpenForReading(paths_[index], failure)) return false;
+  cursor.file.AdoptByteOrderMark();
+  cursor.systemName = GetSystemName(cursor.file.FullPath(), logfileNameType);
+  return true;
+}
+
+// Opening a file is a few calls that wait on the system: thousands of them
+// take long enough to be shared with the other processor, idle until the
+// merge begins. Each source is opened by one thread and touches nothing of
+// another's; the failures are told in the order of the list all the same.
+void FileMerge::OpenRest(std::size_t from, LogfileNameType logfileNameType, std::vector<FileFailure>& failures) {
+  constexpr std::size_t kSharedFrom = 256;
+  const std::size_t count = sourceCount_ - std::min(from, sourceCount_);
+  std::vector<std::optional<OpenFailure>> failed(count);
+  const auto openRange = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      OpenFailure failure;
+      if (!OpenSource(from + i, logfileNameType, failure)) failed[i] = std::move(failure);
+    }
+  };
+  if (count < kSharedFrom) {
+    openRange(0, count);
+  } else {
+    const std::size_t half = count / 2;
+    std::exception_ptr helperFailed;
+    std::thread helper([&] {
+      try {
+        openRange(half, count);
+      } catch (...) {
+        helperFailed = std::current_exception();
+      }
+    });
+    try {
+      openRange(0, half);
+    } catch (...) {
+      helper.join();
+      throw;
+    }
+    helper.join();
+    if (helperFailed) std::rethrow_exception(helperFailed);
+  }
+  for (std::optional<OpenFailure>& failure : failed) {
+    if (failure) failures.push_back(std::move(*failure));
+  }
 }
 
 // A source counts as merged once it has been read to its end without error.

@@ -94,6 +94,8 @@ class FileMerge {
     bool readFailed = false;
   };
 
+  bool OpenSource(std::size_t index, LogfileNameType logfileNameType, OpenFailure& failure);
+  void OpenRest(std::size_t from, LogfileNameType logfileNameType, std::vector<FileFailure>& failures);
   template <bool kCarrying>
   void Advance(std::size_t index, Report& report);
   void Ended(std::size_t index, bool wasOpen, Report& report);
