@@ -22,6 +22,7 @@ void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize, char
   begin_ = 0;
   end_ = 0;
   atEnd_ = false;
+  atMark_ = false;
   position_ = 0;
   error_ = 0;
   utf16_.reset();
@@ -137,6 +138,7 @@ void LineReader::EndAtMark(std::size_t from, std::size_t to) {
   if (mark != nullptr) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
     atEnd_ = true;
+    atMark_ = true;
   } else {
     end_ = to;
   }

@@ -30,6 +30,7 @@ class LineReader {
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
     atEnd_ = other.atEnd_;
+    atMark_ = other.atMark_;
     position_ = other.position_;
     error_ = other.error_;
     utf16_ = std::move(other.utf16_);
@@ -75,6 +76,11 @@ class LineReader {
   /// The first read error number, 0 when none.
   int Error() const { return error_; }
 
+  /// Bytes of the file read so far, and whether reading found the file's
+  /// end (not an end mark before it).
+  uint64_t BytesRead() const { return position_; }
+  bool ReadToEndOfFile() const { return atEnd_ && !atMark_; }
+
   /// Lets go of the buffer.
   void Stop();
 
@@ -99,7 +105,8 @@ class LineReader {
   std::size_t end_ = 0;     // end of the valid bytes
   std::size_t bufferSize_ = 0;
   int error_ = 0;
-  bool atEnd_ = false;  // end of file (or Ctrl-Z) reached
+  bool atEnd_ = false;   // end of file (or Ctrl-Z) reached
+  bool atMark_ = false;  // Ctrl-Z reached
   platform::FileHandle handle_;
   uint64_t position_ = 0;  // where the next block is read from
   std::unique_ptr<char[]> owned_;

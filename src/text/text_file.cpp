@@ -178,7 +178,11 @@ uint64_t TextFile::CurrentSize() const {
 }
 
 bool TextFile::Stamp(platform::FileStamp& stamp) const {
-  return IsOpen() && platform::StampOpenFile(handle_.Get(), stamp);
+  if (!IsOpen() || !platform::StampOpenFile(handle_.Get(), stamp)) return false;
+  // What a writer added behind the end the reading found, before this look,
+  // was never read: the stamp must not vouch for it.
+  if (IsReading() && reader_.ReadToEndOfFile() && stamp.size > reader_.BytesRead()) stamp.size = reader_.BytesRead();
+  return true;
 }
 
 int TextFile::Error() const {

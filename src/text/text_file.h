@@ -143,7 +143,8 @@ class TextFile {
   uint64_t CurrentSize() const;
 
   /// Stamp (identity, size, time of change) of the open file; false when the
-  /// platform cannot give one.
+  /// platform cannot give one. Of a file read to its end, the size is no more
+  /// than what was read: bytes added since make it another stamp.
   bool Stamp(platform::FileStamp& stamp) const;
 
   bool IsOpen() const { return handle_.IsValid(); }

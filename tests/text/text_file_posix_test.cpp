@@ -124,6 +124,46 @@ TEST(TextFileExclusiveTest, WriterWithoutLockKeepsSourceFromBeingRead) {
   EXPECT_TRUE(file.Close());
 }
 
+// A writer that takes no lock may add lines after the reading found the end
+// and before the file is stamped: the stamp must then differ from the file's,
+// or the source would pass for merged whole and be deleted. A file that
+// ends at its end mark is stamped as it stands.
+TEST(TextFileExclusiveTest, LinesAddedAfterTheEndChangeTheStamp) {
+  struct Row {
+    std::string bytes;
+    std::string added;
+    bool sameStamp;
+  };
+  const std::vector<Row> rows = {
+      {"a\nb\n", "c\n", false},
+      {"a\nb\n", "", true},
+      {"a\n\x1A"
+       "after the mark\n",
+       "", true},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string path = dir.Path(std::to_string(i) + ".log");
+    WriteFile(path, rows[i].bytes);
+    TextFile file;
+    OpenFailure failure;
+    ASSERT_TRUE(file.OpenForReading(path, failure)) << Describe(failure);
+    std::string line;
+    while (file.ReadLine(line)) {
+    }
+    const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, rows[i].added.data(), rows[i].added.size()), static_cast<ssize_t>(rows[i].added.size()));
+    close(writer);
+    platform::FileStamp read;
+    platform::FileStamp now;
+    ASSERT_TRUE(file.Stamp(read));
+    ASSERT_TRUE(platform::StampFile(path, now));
+    EXPECT_EQ(read == now, rows[i].sameStamp) << "row " << i;
+    EXPECT_TRUE(file.Close());
+  }
+}
+
 TEST(TextFileExclusiveTest, FileHeldByAnotherProcess) {
   TempDir dir;
   const std::string path = dir.Path("shared.log");
