@@ -11,24 +11,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "merge/merge.h"
 #include "platform/file.h"
 #include "platform/memory.h"
 
 namespace {
 
 namespace platform = vintrel::platform;
-
-// As the merge: 40 MiB for all, 4 to 256 KiB each, in whole pages.
-std::size_t BufferSizeFor(std::size_t sources) {
-  constexpr std::size_t kBudget = 40 << 20;
-  constexpr std::size_t kLeast = 4 << 10;
-  constexpr std::size_t kMost = 256 << 10;
-  return std::clamp<std::size_t>(kBudget / sources, kLeast, kMost) / kLeast * kLeast;
-}
 
 struct Source {
   platform::FileHandle handle;
@@ -56,12 +48,13 @@ int main(int argc, char** argv) {
   uint64_t expected = 0;
   for (const std::string& path : paths) expected += platform::NarrowAccess(access, path);
 
-  const std::size_t size = BufferSizeFor(paths.size());
+  const std::size_t size = vintrel::SourceBufferSize(paths.size());
   platform::ZeroedBlock buffers(size * paths.size());
   platform::AdviseLargePages(buffers.data(), buffers.size());
   std::vector<Source> sources(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    sources[i].open = platform::OpenExclusiveForReading(paths[i], sources[i].handle).status == platform::OpenStatus::kOk;
+    sources[i].open =
+        platform::OpenExclusiveForReading(paths[i], sources[i].handle).status == platform::OpenStatus::kOk;
   }
   uint64_t read = 0;
   std::size_t left = static_cast<std::size_t>(

@@ -5,10 +5,14 @@
 #   bench/run_bench.sh            (or: make bench)
 #
 # Settings, from the environment (make passes them on):
-#   SETS          sets to run, in order (default "small many swarm big"; "all" = the same)
-#                   small  100 MB in 8 sources          many   100 MB in 500 sources
-#                   big    1 GB in 16 sources           swarm  50 MB in 5,000 sources
+#   SETS          sets to run, in order (default "small few many swarm big"; "all" = the same)
+#                   small  100 MB in 8 sources          big    1 GB in 16 sources
+#                   few    100 MB in 8 sources, the layout of many and swarm
+#                   many   100 MB in 500 sources        swarm  100 MB in 5,000 sources
 #                   tiny   10 MB in 4 sources, a smoke test of the runner itself
+#                 (few, many and swarm are one day's bytes written by ever more
+#                 systems; they are also read by open_read_floor, which only
+#                 opens, locks and reads the sources as the merge does)
 #                   big16m 1 GB in 16 sources with VINTREL_MEMORY_LIMIT=16M
 #                   huge   10 GB in 16 sources with VINTREL_MEMORY_LIMIT=256M (about 60 GB free
 #                          with PEERS=none, 100 GB with the peers)
@@ -41,7 +45,7 @@ VINTREL_TIMEOUT=${VINTREL_TIMEOUT:-300}
 SEED=${SEED:-1}
 JOBS=${JOBS:-2}
 DAY=20190524
-[[ $SETS == all ]] && SETS="small many swarm big"
+[[ $SETS == all ]] && SETS="small few many swarm big"
 [[ $PEERS == none ]] && PEERS=""
 
 die() { echo "run_bench: $*" >&2; exit 1; }
@@ -53,11 +57,12 @@ set_params() {
     tiny) echo "4 10000000 1 - 0" ;;
     small) echo "8 100000000 0 - 0" ;;
     big) echo "16 1000000000 0 - 0" ;;
+    few) echo "8 100000000 1 - 0" ;;
     many) echo "500 100000000 1 - 0" ;;
-    swarm) echo "5000 50000000 0 - 0" ;;
+    swarm) echo "5000 100000000 1 - 0" ;;
     big16m) echo "16 1000000000 0 16M 1" ;;
     huge) echo "16 10000000000 0 256M 1" ;;
-    *) die "unknown set '$1' (tiny, small, big, many, swarm, big16m, huge, all)" ;;
+    *) die "unknown set '$1' (tiny, small, big, few, many, swarm, big16m, huge, all)" ;;
   esac
 }
 for s in $SETS; do set_params "$s" >/dev/null; done
@@ -69,9 +74,10 @@ done
 "$top/scripts/setup" bench
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (package 'time')"
 cmake -S "$top" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINTREL_BENCH=ON -DVINTREL_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target vintrel gen_day_tree
+cmake --build "$BUILD" -j "$JOBS" --target vintrel gen_day_tree open_read_floor
 vintrel=$BUILD/vintrel
 generator=$BUILD/bench/gen_day_tree
+open_floor=$BUILD/bench/open_read_floor
 if [[ " $PEERS " == *" python "* ]] && ! command -v python3 >/dev/null; then
   echo "run_bench: python3 not found, the Python peer is left out" >&2
   PEERS=${PEERS/python/}
@@ -114,6 +120,7 @@ outputs_of() { # tool tree -> the files that tool writes
   case $1 in
     vintrel) echo "$2/merged.txt $2/merged.bak" ;;
     floor) echo "$2/floor.a $2/floor.b" ;;
+    openfloor) ;;
     sort) echo "$2/sort.txt $2/sort.bak" ;;
     python) echo "$2/python.txt $2/python.bak" ;;
   esac
@@ -127,6 +134,7 @@ run_tool() { # set tool tree layout list run
     vintrel) timed "$TOOL_TIMEOUT" "$log" env LC_ALL=C.UTF-8 ${MEMORY_LIMIT:+VINTREL_MEMORY_LIMIT=$MEMORY_LIMIT} \
       "$vintrel" "$tree" "$layout" "$DAY" merged.txt ;;
     floor) timed "$TOOL_TIMEOUT" "$log" sh -c 'xargs -0 cat <"$1" >"$2" && cat "$2" >"$3"' floor "$list" "$tree/floor.a" "$tree/floor.b" ;;
+    openfloor) timed "$TOOL_TIMEOUT" "$log" "$open_floor" --list "$list" ;;
     sort) timed "$PEER_TIMEOUT" "$log" "$top/bench/peers/sort_merge.sh" "$tree" "$layout" "$DAY" sort.txt ;;
     python) timed "$PEER_TIMEOUT" "$log" python3 "$top/bench/peers/heapq_merge.py" "$tree" "$layout" "$DAY" python.txt ;;
   esac
@@ -141,7 +149,14 @@ run_tool() { # set tool tree layout list run
 lines_of() { [[ -f $1 ]] && wc -l <"$1" || echo missing; }
 
 # --- the sets -----------------------------------------------------------------
-tools="vintrel floor $PEERS"
+# The open floor only where the sources are many.
+tools_of() {
+  case $1 in
+    few | many | swarm) echo "vintrel floor openfloor $PEERS" ;;
+    *) echo "vintrel floor $PEERS" ;;
+  esac
+}
+is_peer() { [[ $1 == sort || $1 == python ]]; }
 checks=()
 for set in $SETS; do
   read -r sources bytes layout limit clock_back <<<"$(set_params "$set")"
@@ -195,9 +210,10 @@ for set in $SETS; do
   done
   sed -i "/^$set,[a-z]*,0,/d" "$raw"
 
+  tools=$(tools_of "$set")
   for ((run = 1; run <= RUNS; run++)); do
     for tool in $tools; do
-      [[ $tool != vintrel && $tool != floor && $run -gt $PEER_RUNS ]] && continue
+      is_peer "$tool" && [[ $run -gt $PEER_RUNS ]] && continue
       run_tool "$set" "$tool" "$tree" "$layout" "$list" "$run"
       # The floor's copies are of no further use; at 10 GB they take 20 GB.
       # shellcheck disable=SC2046
@@ -281,19 +297,19 @@ ratio() {
 }
 
 {
-  printf '%-6s %-8s %-8s %5s %10s %8s %8s %10s %9s %9s %11s\n' set sources tool ok "median s" "user s" "sys s" \
+  printf '%-6s %-8s %-9s %5s %10s %8s %8s %10s %9s %9s %11s\n' set sources tool ok "median s" "user s" "sys s" \
     "peak MiB" "x floor" "cpu x fl" "x vintrel"
   while read -r set sources tree_bytes; do
     floor=$(med "$set" floor)
     floor_cpu=$(med "$set" floor cpu)
     vin=$(med "$set" vintrel)
-    for tool in $tools; do
+    for tool in $(tools_of "$set"); do
       m=$(med "$set" "$tool")
       shown=$m
       [[ $m == timeout ]] && shown=">$PEER_TIMEOUT"
       [[ $m != timeout && $m != failed ]] && shown=$(printf '%.3f' "$m")
       rv="-"
-      [[ $tool != vintrel && $tool != floor ]] && rv=$(ratio "$m" "$vin")
+      is_peer "$tool" && rv=$(ratio "$m" "$vin")
       fl="-"
       [[ $tool != floor ]] && fl=$(ratio "$m" "$floor")
       cfl="-"
@@ -303,21 +319,14 @@ ratio() {
       [[ $user != timeout && $user != failed ]] && user=$(printf '%.2f' "$user")
       [[ $sys != timeout && $sys != failed ]] && sys=$(printf '%.2f' "$sys")
       runs=$RUNS
-      [[ $tool != vintrel && $tool != floor ]] && runs=$PEER_RUNS
-      printf '%-6s %-8s %-8s %5s %10s %8s %8s %10s %9s %9s %11s\n' "$set" "$sources" "$tool" \
+      is_peer "$tool" && runs=$PEER_RUNS
+      printf '%-6s %-8s %-9s %5s %10s %8s %8s %10s %9s %9s %11s\n' "$set" "$sources" "$tool" \
         "$(ok_runs "$set" "$tool")/$runs" "$shown" "$user" "$sys" "$(peak_mib "$set" "$tool")" "$fl" "$cfl" "$rv"
     done
   done <"$raw.sets"
 } | tee "$table"
 
 # --- the targets --------------------------------------------------------------
-per_mb() { # set -> vintrel seconds per MB
-  local m bytes
-  m=$(med "$1" vintrel)
-  bytes=$(awk -v s="$1" '$1 == s { print $3 }' "$raw.sets")
-  [[ $m == timeout || $m == failed ]] && { echo "$m"; return; }
-  awk -v t="$m" -v b="$bytes" 'BEGIN { printf "%.6f", t / (b / 1e6) }'
-}
 has_set() { awk -v s="$1" '$1 == s { f = 1 } END { exit !f }' "$raw.sets"; }
 # check TEXT VALUE OP LIMIT
 check() {
@@ -345,12 +354,22 @@ check() {
     [[ -n $best ]] && check "big: fastest peer / vintrel" "$(ratio "$best" "$vin")" ">=" 15
     check "big: vintrel peak RSS, MiB" "$(peak_mib big vintrel)" "<=" 256
   fi
-  if has_set many; then
-    ref=""
-    has_set big && ref=big
-    [[ -z $ref ]] && has_set small && ref=small
-    [[ -n $ref ]] && check "many: vintrel s/MB, 500 sources / $ref" "$(ratio "$(per_mb many)" "$(per_mb "$ref")")" "<=" 1.5
+  # The same day's bytes written by 8, 500 and 5,000 systems, in one layout.
+  if has_set few; then
+    few_wall=$(med few vintrel)
+    few_cpu=$(med few vintrel cpu)
+    has_set many && check "many: vintrel wall time, 500 sources / 8" "$(ratio "$(med many vintrel)" "$few_wall")" "<=" 1.3
+    if has_set swarm; then
+      check "swarm: vintrel wall time, 5,000 sources / 8" "$(ratio "$(med swarm vintrel)" "$few_wall")" "<=" 2.0
+      check "swarm: vintrel processor time, 5,000 sources / 8" "$(ratio "$(med swarm vintrel cpu)" "$few_cpu")" "<=" 2.0
+      # What 5,000 sources cost over 8, against what only opening, locking
+      # and reading them costs over 8.
+      extra=$(awk -v a="$(med swarm vintrel cpu)" -v b="$few_cpu" 'BEGIN { print a - b }')
+      floor_extra=$(awk -v a="$(med swarm openfloor cpu)" -v b="$(med few openfloor cpu)" 'BEGIN { print a - b }')
+      check "swarm: vintrel's added processor time / the open floor's" "$(ratio "$extra" "$floor_extra")" "<=" 1.2
+    fi
   fi
+  has_set swarm && check "swarm: vintrel peak RSS, MiB" "$(peak_mib swarm vintrel)" "<=" 64
   for s in big16m huge; do
     has_set "$s" || continue
     read -r _ _ _ limit _ <<<"$(set_params "$s")"

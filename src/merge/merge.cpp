@@ -65,6 +65,17 @@ FileFailure IoFailure(FileFailure::Kind kind, const std::string& path, const Tex
 
 }  // namespace
 
+// Buffers share a budget: with hundreds of sources, full-size ones would cost
+// memory and push each other out of the caches. In whole pages: each read
+// fills pages no other source's reads touch.
+std::size_t SourceBufferSize(std::size_t sources) {
+  if (sources == 0) return kMaxSourceBuffer;
+  return std::clamp<std::size_t>(
+             std::max(kCachedBudget / sources, std::min(kFewCallsBuffer, kFewCallsBudget / sources)), kMinSourceBuffer,
+             kMaxSourceBuffer) /
+         kMinSourceBuffer * kMinSourceBuffer;
+}
+
 void FileMerge::ExpectDay(std::string_view filterDate) {
   dayKnown_ = ReadFilterDate(filterDate, expectedDay_);
   clockChanges_ = dayKnown_ ? ClockChangesAround(expectedDay_) : std::vector<RepeatedSpan>();
@@ -101,14 +112,7 @@ MergeOpening FileMerge::Open(LogfileNameType logfileNameType, const std::vector<
     if (earlier[i].path == outputPath) outputReadAlong = true;
   }
 
-  // Buffers share a fixed budget: with hundreds of sources, full-size ones
-  // would cost memory and push each other out of the caches.
-  // In whole pages: each read fills pages no other source's reads touch.
-  const std::size_t bufferSize =
-      std::clamp<std::size_t>(
-          std::max(kCachedBudget / sourceList.size(), std::min(kFewCallsBuffer, kFewCallsBudget / sourceList.size())),
-          kMinSourceBuffer, kMaxSourceBuffer) /
-      kMinSourceBuffer * kMinSourceBuffer;
+  const std::size_t bufferSize = SourceBufferSize(sourceList.size());
   bufferSize_ = bufferSize;
   // One block for all: its pages come in large pages where the system can,
   // each faulted in once, where thousands of small buffers would fault in

@@ -31,6 +31,10 @@ inline constexpr std::string_view kMergedHeading =
 /// written, where it cannot be written without a name.
 inline constexpr std::string_view kMergedFileTempName = "~vintrel-merged-file.tmp";
 
+/// The read buffer of each source when `sources` are merged together: from
+/// 256 KiB for a few down to 4 KiB for tens of thousands.
+std::size_t SourceBufferSize(std::size_t sources);
+
 /// What the merge made of one source.
 struct SourceOutcome {
   bool readWhole = false;         // opened and read to its end without error
