@@ -31,6 +31,7 @@ enum class OpenStatus {
 struct OpenResult {
   OpenStatus status = OpenStatus::kOk;
   int errorCode = 0;
+  uint64_t size = 0;  // of a file opened for reading, as the open saw it; 0 where not told
 };
 
 /// Owns an open file and closes it when it goes, unless it was let go first.

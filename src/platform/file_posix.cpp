@@ -477,6 +477,7 @@ OpenResult OpenExclusiveForReading(const std::string& path, FileHandle& handle) 
     CloseQuietly(fd);
     return Failed(OpenStatus::kInUse, EAGAIN);
   }
+  result.size = static_cast<uint64_t>(size);
 #ifdef POSIX_FADV_SEQUENTIAL  // macOS has no such advice
   // A small file is read whole by the usual read-ahead; the advice would
   // only cost a call for each of thousands of them.

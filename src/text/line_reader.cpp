@@ -9,8 +9,9 @@
 
 namespace vintrel {
 
-void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize, char* lent) {
+void LineReader::Start(platform::FileHandle handle, std::size_t bufferSize, char* lent, uint64_t sizeAtOpen) {
   handle_ = handle;
+  sizeAtOpen_ = sizeAtOpen;
   bufferSize_ = bufferSize;
   if (lent != nullptr) {
     owned_.reset();
@@ -58,6 +59,7 @@ void LineReader::AdoptByteOrderMark() {
   std::size_t length = 0;
   const ByteOrderMark mark = FindByteOrderMark(buffer_, size, length);
   if (mark == ByteOrderMark::kNone || mark == ByteOrderMark::kUtf8) {
+    EndAtShortRead(bufferSize_, size);
     EndAtMark(0, size);
     begin_ = std::min(length, end_);
     return;
@@ -182,8 +184,17 @@ bool LineReader::ReadMore() {
     atEnd_ = true;
     return false;
   }
+  EndAtShortRead(bufferSize_ - kept, static_cast<std::size_t>(count));
   EndAtMark(kept, kept + static_cast<std::size_t>(count));
   return true;
+}
+
+// A regular file gives fewer bytes than asked only at its end. Read up to
+// the size it had when opened, that is the end: another read would only
+// find it. (Bytes a writer adds after this are not read, and the file's
+// stamp tells that it changed.)
+void LineReader::EndAtShortRead(std::size_t asked, std::size_t got) {
+  if (got < asked && sizeAtOpen_ > 0 && position_ >= sizeAtOpen_) atEnd_ = true;
 }
 
 // Decodes the next piece of a UTF-16 file behind the bytes kept.

@@ -32,6 +32,7 @@ class LineReader {
     atEnd_ = other.atEnd_;
     atMark_ = other.atMark_;
     position_ = other.position_;
+    sizeAtOpen_ = other.sizeAtOpen_;
     error_ = other.error_;
     utf16_ = std::move(other.utf16_);
     return *this;
@@ -40,8 +41,10 @@ class LineReader {
   /// Starts reading `handle` (borrowed) from its beginning, with a buffer of
   /// `bufferSize` bytes: `lent` when given (the caller's, kept while the
   /// reader reads), else one of its own. A line longer than half of it moves
-  /// to a larger buffer of its own.
-  void Start(platform::FileHandle handle, std::size_t bufferSize, char* lent = nullptr);
+  /// to a larger buffer of its own. `sizeAtOpen`, when known, spares the
+  /// read that would only find the end: a read short of what it asked for,
+  /// once that much is read, ends the file.
+  void Start(platform::FileHandle handle, std::size_t bufferSize, char* lent = nullptr, uint64_t sizeAtOpen = 0);
 
   /// Reads the byte-order mark the file may begin with: a UTF-8 mark is
   /// passed over, and a UTF-16 one (either byte order) makes the file read as
@@ -97,6 +100,7 @@ class LineReader {
   bool ReadMore();
   bool DecodeMore();
   std::ptrdiff_t ReadRaw(char* data, std::size_t size);
+  void EndAtShortRead(std::size_t asked, std::size_t got);
   void EndAtMark(std::size_t from, std::size_t to);
 
   // What handing out a line touches first, in one cache line.
@@ -109,6 +113,7 @@ class LineReader {
   bool atMark_ = false;  // Ctrl-Z reached
   platform::FileHandle handle_;
   uint64_t position_ = 0;  // where the next block is read from
+  uint64_t sizeAtOpen_ = 0;
   std::unique_ptr<char[]> owned_;
   std::unique_ptr<Utf16Source> utf16_;
 };

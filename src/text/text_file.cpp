@@ -76,7 +76,7 @@ bool TextFile::Open(std::string_view path, OpenFailure& failure, Mode mode, cons
   const platform::OpenResult result = mode == Mode::kWriting ? platform::OpenExclusiveForWriting(native, handle, access)
                                                              : platform::OpenExclusiveForReading(native, handle);
   if (result.status != platform::OpenStatus::kOk) return fail(result.status, result.errorCode);
-  Adopt(handle, mode);
+  Adopt(handle, mode, result.size);
   return true;
 }
 
@@ -99,12 +99,12 @@ bool TextFile::OpenNewForWriting(const std::string& folder, std::string_view tem
   return true;
 }
 
-void TextFile::Adopt(platform::FileHandle handle, Mode mode) {
+void TextFile::Adopt(platform::FileHandle handle, Mode mode, uint64_t sizeAtOpen) {
   handle_ = platform::OwnedFile(handle);
   mode_ = mode;
   const std::size_t size = bufferRequest_ == 0 ? kBufferSize : bufferRequest_;
   if (mode == Mode::kReading) {
-    reader_.Start(handle, size, lentBuffer_);
+    reader_.Start(handle, size, lentBuffer_, sizeAtOpen);
   } else {
     writer_.Start(handle, size);
   }

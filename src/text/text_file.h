@@ -160,7 +160,7 @@ class TextFile {
   enum class Mode { kReading, kWriting };
 
   bool Open(std::string_view path, OpenFailure& failure, Mode mode, const platform::FileAccess& access);
-  void Adopt(platform::FileHandle handle, Mode mode);
+  void Adopt(platform::FileHandle handle, Mode mode, uint64_t sizeAtOpen = 0);
   bool IsReading() const { return IsOpen() && mode_ == Mode::kReading; }
   bool IsWriting() const { return IsOpen() && mode_ == Mode::kWriting; }
 
