@@ -262,10 +262,9 @@ VINTREL_NOINLINE void FileMerge::MergeAll(MergeTree& tree, CarriedLines& carried
       // The next winner is most often the earliest of those this one beat:
       // its line and cursor are loaded while this line is written.
       const uint32_t next = MergeTreeRunnerUp(tree, cursors_.size(), static_cast<uint32_t>(index));
-      Prefetch(lineData_[next]);
-      Prefetch(lineData_[next] + 64);
-      const char* const hot = reinterpret_cast<const char*>(&cursors_[next]);
-      for (std::size_t at = 0; at < kHotCursorBytes; at += 64) Prefetch(hot + at);
+      // (An ended cursor's line is null.)
+      PrefetchLines(lineData_[next], 2);
+      PrefetchLines(&cursors_[next], kHotCursorBytes / 64);
     }
     if constexpr (kCarrying) {
       if (cursor.carried && !carried.Carry(static_cast<std::size_t>(index) - sourceCount_, KeyStamp(winner),

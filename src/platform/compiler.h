@@ -3,6 +3,9 @@
 // The few compiler extensions the program uses, in one place. GCC and Clang
 // (MinGW-w64 included) have them all.
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vintrel {
 
 /// Unsigned 128-bit integer.
@@ -18,5 +21,13 @@ using Uint128 = __uint128_t;
 
 /// Starts loading the cache line at `address` for a read soon after.
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+
+/// Starts loading `lines` cache lines from `address` on. Any address will
+/// do, null included: a prefetch never faults, and the lines are counted on
+/// the address as a number.
+inline void PrefetchLines(const void* address, std::size_t lines) {
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::size_t i = 0; i < lines; ++i) __builtin_prefetch(reinterpret_cast<const void*>(at + i * 64));
+}
 
 }  // namespace vintrel
